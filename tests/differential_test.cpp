@@ -1,0 +1,41 @@
+// The engine against the literal recursion on many seeded random small problems.
+#include <gtest/gtest.h>
+
+#include "count.h"
+#include "random_problems.h"
+#include "reference.h"
+
+namespace pathcount {
+namespace {
+
+TEST(Differential, EngineMatchesRecursionOnEdgeProblems) {
+  testing::problem_generator gen(1);
+  int compared = 0, nonzero = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const problem p = gen.next(i % 7);
+    const auto expected = testing::reference_count(p, 2'000'000);
+    if (!expected) continue;
+    ++compared;
+    if (*expected != 0) ++nonzero;
+    ASSERT_EQ(count_paths(p), *expected) << "input: " << testing::to_input(p);
+  }
+  // The generator must keep producing cut, countable boxes, or this test proves little.
+  EXPECT_GT(compared, 99000);
+  EXPECT_GT(nonzero, 60000);
+}
+
+TEST(Differential, ExhaustiveSmallDomain) {
+  // Every slope with |m|, |n| <= 3 and every box inside [-3, 3]^2.
+  for (int m = -3; m <= 3; ++m)
+    for (int n = -3; n <= 3; ++n)
+      for (int s1 = -3; s1 <= 3; ++s1)
+        for (int s2 = -3; s2 <= 3; ++s2)
+          for (int e1 = s1; e1 <= 3; ++e1)
+            for (int e2 = s2; e2 <= 3; ++e2) {
+              const problem p{m, n, s1, s2, e1, e2};
+              ASSERT_EQ(count_paths(p), *testing::reference_count(p)) << testing::to_input(p);
+            }
+}
+
+}  // namespace
+}  // namespace pathcount

@@ -1,0 +1,18 @@
+// Runs the built program on exact standard-input bytes and captures what it did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pathcount::testing {
+
+struct run_result {
+  std::string out, err;
+  int status = -1;    // exit status, or -1 when the process did not exit normally
+  int signal = 0;     // the terminating signal, if any
+};
+
+// `address_space_limit`, when non-zero, is set as the child's RLIMIT_AS in bytes.
+run_result run_program(const std::string& input, std::uint64_t address_space_limit = 0);
+
+}  // namespace pathcount::testing

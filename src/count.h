@@ -7,7 +7,18 @@
 
 namespace pathcount {
 
+// Which fast paths the engine may take. Every combination gives the same count;
+// the tests run all of them, and a build with PATHCOUNT_PLAIN turns all off.
+struct engine_options {
+  bool vector_kernels = true;  // vectorised row step, where the CPU has it
+  bool closed_forms = true;    // jump across runs of equal rows or columns
+  bool columns = true;         // count by columns when the box is wider than tall
+};
+
+// All fast paths on, unless the build says otherwise.
+engine_options default_options();
+
 // Throws std::bad_alloc when the memory the count needs cannot be had.
-std::uint32_t count_paths(const problem& p);
+std::uint32_t count_paths(const problem& p, const engine_options& opt = default_options());
 
 }  // namespace pathcount

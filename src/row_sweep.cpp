@@ -18,7 +18,7 @@ void row_step(std::uint32_t* row, std::int64_t width, bool diagonal) {
   }
 }
 
-std::uint32_t sweep_rows(const staircase& box) {
+std::uint32_t sweep_rows(const staircase& box, bool /*vector*/) {
   std::vector<std::uint32_t> row(static_cast<std::size_t>(box.full_width()), 0u);
   // The start row: one path to each point, all along first-coordinate steps.
   const std::int64_t first = box.width(box.s2);

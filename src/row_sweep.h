@@ -16,6 +16,7 @@ void row_step(std::uint32_t* row, std::int64_t width, bool diagonal);
 
 // Paths from (s1, s2) to (e1, e2) through the staircase. Preconditions: the
 // start and the target are admissible (so every row in between is non-empty).
-std::uint32_t sweep_rows(const staircase& box);
+// `vector` allows the vectorised row step where the CPU has it.
+std::uint32_t sweep_rows(const staircase& box, bool vector);
 
 }  // namespace pathcount

@@ -1,14 +1,18 @@
-// The engine against the literal recursion on many seeded random small problems.
+// The engine against the literal recursion on many seeded random small
+// problems, once for every combination of fast paths.
 #include <gtest/gtest.h>
 
 #include "count.h"
+#include "engine_variants.h"
 #include "random_problems.h"
 #include "reference.h"
 
 namespace pathcount {
 namespace {
 
-TEST(Differential, EngineMatchesRecursionOnEdgeProblems) {
+class Differential : public ::testing::TestWithParam<engine_options> {};
+
+TEST_P(Differential, MatchesRecursionOnEdgeProblems) {
   testing::problem_generator gen(1);
   int compared = 0, nonzero = 0;
   for (int i = 0; i < 100000; ++i) {
@@ -17,14 +21,14 @@ TEST(Differential, EngineMatchesRecursionOnEdgeProblems) {
     if (!expected) continue;
     ++compared;
     if (*expected != 0) ++nonzero;
-    ASSERT_EQ(count_paths(p), *expected) << "input: " << testing::to_input(p);
+    ASSERT_EQ(count_paths(p, GetParam()), *expected) << "input: " << testing::to_input(p);
   }
-  // The generator must keep producing cut, countable boxes, or this test proves little.
+  // The generator must keep producing countable boxes that are not all empty.
   EXPECT_GT(compared, 99000);
   EXPECT_GT(nonzero, 60000);
 }
 
-TEST(Differential, ExhaustiveSmallDomain) {
+TEST_P(Differential, ExhaustiveSmallDomain) {
   // Every slope with |m|, |n| <= 3 and every box inside [-3, 3]^2.
   for (int m = -3; m <= 3; ++m)
     for (int n = -3; n <= 3; ++n)
@@ -33,9 +37,14 @@ TEST(Differential, ExhaustiveSmallDomain) {
           for (int e1 = s1; e1 <= 3; ++e1)
             for (int e2 = s2; e2 <= 3; ++e2) {
               const problem p{m, n, s1, s2, e1, e2};
-              ASSERT_EQ(count_paths(p), *testing::reference_count(p)) << testing::to_input(p);
+              ASSERT_EQ(count_paths(p, GetParam()), *testing::reference_count(p))
+                  << "input: " << testing::to_input(p);
             }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Differential,
+                         ::testing::ValuesIn(testing::all_engine_variants()),
+                         [](const auto& info) { return testing::variant_name(info.param); });
 
 }  // namespace
 }  // namespace pathcount

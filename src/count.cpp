@@ -2,6 +2,8 @@
 // nothing in proportion to the box.
 #include "count.h"
 
+#include "column_sweep.h"
+#include "row_runs.h"
 #include "row_sweep.h"
 #include "staircase.h"
 
@@ -18,6 +20,9 @@ engine_options default_options() {
 std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   const staircase box = staircase::of(p);
   if (!box.start_admissible() || !box.target_admissible()) return 0;
+  // Memory goes with the side the count runs along: take the shorter one.
+  if (opt.columns && box.full_width() > box.height()) return count_columns(box, opt.closed_forms);
+  if (opt.closed_forms) return count_rows_with_jumps(box, opt.vector_kernels);
   return sweep_rows(box, opt.vector_kernels);
 }
 

@@ -1,0 +1,68 @@
+// (1 + z)^d = sum_i c_i (1 - z)^i with at most 32 terms modulo 2^32, so every
+// free-path count below is at most 32 rows of binomials C(base + j, j).
+#include "full_block.h"
+
+namespace pathcount {
+
+void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
+                      std::uint32_t* g, std::uint32_t* scratch) {
+  for (std::int64_t j = 0; j < w; ++j) g[j] = 0;
+  const one_plus_z_power p(d);
+  for (int k = 0; k < p.terms; ++k) {
+    // c_i (1 - z)^(i - h), and i <= d <= h: the coefficients of (1 - z)^-(h - i).
+    const std::int64_t i = p.first + k;
+    rows.fill(h - i - 1, w, scratch);
+    const std::uint32_t c = p.coefficient[static_cast<std::size_t>(k)];
+    for (std::int64_t j = 0; j < w; ++j) g[j] += c * scratch[j];
+  }
+}
+
+void multiply_truncated(std::uint32_t* a, const std::uint32_t* g, std::int64_t w) {
+  // Highest coefficient first, so a[0..j] still holds the old values.
+  for (std::int64_t j = w - 1; j >= 0; --j) {
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i <= j; ++i) sum += a[i] * g[j - i];
+    a[j] = sum;
+  }
+}
+
+std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, std::int64_t w) {
+  std::uint32_t sum = 0;
+  for (std::int64_t i = 0; i < w; ++i) sum += a[i] * g[w - 1 - i];
+  return sum;
+}
+
+namespace {
+
+// Free paths from (0, y0) to (dx, y0 + dy) for dy in [0, h), with d(dy) of the
+// rows crossed odd; s[r] = C(dx + r, r) = [z^dx] (1 - z)^-(r + 1).
+void free_paths(std::int64_t h, bool y0_odd, const std::uint32_t* s, std::uint32_t* out) {
+  for (std::int64_t dy = 0; dy < h; ++dy) {
+    const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
+    const one_plus_z_power p(d);
+    std::uint32_t sum = 0;
+    // c_i (1 - z)^(i - dy - 1) contributes c_i * s[dy - i].
+    for (int k = 0; k < p.terms; ++k) {
+      sum += p.coefficient[static_cast<std::size_t>(k)] * s[dy - (p.first + k)];
+    }
+    out[dy] = sum;
+  }
+}
+
+}  // namespace
+
+void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& rows,
+                         std::uint32_t* kernel_even, std::uint32_t* kernel_odd,
+                         std::uint32_t* scratch) {
+  std::uint32_t* s = scratch;
+  std::uint32_t* from_odd = scratch + h;
+  rows.fill(dx, h, s);
+  // Leaving row t' sideways starts a free path at row t'; leaving it diagonally
+  // (t' odd) starts one at row t' + 1, which is even, one row shorter.
+  free_paths(h, false, s, kernel_even);
+  free_paths(h, true, s, from_odd);
+  kernel_odd[0] = from_odd[0];
+  for (std::int64_t dy = 1; dy < h; ++dy) kernel_odd[dy] = from_odd[dy] + kernel_even[dy - 1];
+}
+
+}  // namespace pathcount

@@ -1,0 +1,104 @@
+// The modulo-2^32 binomial arithmetic and the closed forms built on it, against
+// exact big integers.
+#include "binomial.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "full_block.h"
+
+namespace pathcount {
+namespace {
+
+std::uint32_t low32(const mpz_class& v) {
+  mpz_class r = v % (mpz_class(1) << 32);
+  if (r < 0) r += mpz_class(1) << 32;
+  return static_cast<std::uint32_t>(r.get_ui());
+}
+
+mpz_class binom(std::int64_t n, std::int64_t k) {
+  if (k < 0 || n < k) return 0;
+  mpz_class r;
+  mpz_bin_uiui(r.get_mpz_t(), static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+  return r;
+}
+
+// Bases near powers of two, so that the power of two in C(base + j, j) climbs
+// to 32 and past it, and then falls back as j goes on.
+const std::vector<std::int64_t> bases = {-1, 0, 1, 2, 31, 32, 33, 1000, (1LL << 31) - 1, 1LL << 31,
+                                         (1LL << 32) - 40, 1LL << 32, (1LL << 33) + 7, 4294967295LL * 3};
+
+TEST(Binomial, InverseOdd) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 10000; ++i) {
+    const std::uint32_t a = rng() | 1u;
+    EXPECT_EQ(a * inverse_odd(a), 1u) << a;
+  }
+  EXPECT_EQ(inverse_odd(0xffffffffu), 0xffffffffu);
+}
+
+TEST(Binomial, RowsMatchExactValues) {
+  constexpr std::int64_t count = 300;
+  const binomial_rows rows(count);
+  std::vector<std::uint32_t> out(count);
+  int reached_32 = 0;
+  for (std::int64_t base : bases) {
+    rows.fill(base, count, out.data());
+    for (std::int64_t j = 0; j < count; ++j) {
+      const mpz_class exact = base < 0 ? mpz_class(j == 0 ? 1 : 0) : binom(base + j, j);
+      ASSERT_EQ(out[static_cast<std::size_t>(j)], low32(exact)) << "C(" << base + j << ", " << j << ")";
+      if (exact != 0 && mpz_scan1(exact.get_mpz_t(), 0) >= 32) ++reached_32;
+    }
+  }
+  EXPECT_GT(reached_32, 0);  // the fixture does reach coefficients divisible by 2^32
+}
+
+// (1 + z)^d (1 - z)^-h, truncated, against the exact convolution of binomials.
+TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
+  constexpr std::int64_t w = 70;
+  const binomial_rows rows(w);
+  std::vector<std::uint32_t> g(w), scratch(w);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> hd = {
+      {0, 0}, {1, 0}, {1, 1}, {2, 1}, {5, 2}, {31, 16}, {32, 16}, {33, 17}, {64, 32}, {65, 33},
+      {100, 50}, {2147483647, 1073741824}, {2147483648LL, 1073741824}, {4294967294LL, 2147483647}};
+  for (auto [h, d] : hd) {
+    full_rows_series(h, d, w, rows, g.data(), scratch.data());
+    for (std::int64_t j = 0; j < w; ++j) {
+      mpz_class exact = 0;
+      for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
+        exact += binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+      }
+      ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact)) << "h " << h << " d " << d << " j " << j;
+    }
+  }
+}
+
+// Free paths across a block of full columns, against the exact sum.
+TEST(Binomial, FullColumnsKernelMatchesExactSum) {
+  constexpr std::int64_t h = 80;
+  const binomial_rows rows(h);
+  std::vector<std::uint32_t> even(h), odd(h), scratch(2 * h);
+  const auto free_paths = [](std::int64_t dx, std::int64_t dy, bool y0_odd) {
+    if (dy < 0) return mpz_class(0);
+    const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
+    mpz_class sum = 0;
+    for (std::int64_t i = 0; i <= std::min(d, dx); ++i) sum += binom(d, i) * binom(dx - i + dy, dy);
+    return sum;
+  };
+  for (std::int64_t dx : {0LL, 1LL, 2LL, 7LL, 63LL, 64LL, 1000LL, 2147483646LL, 4294967295LL}) {
+    full_columns_kernel(dx, h, rows, even.data(), odd.data(), scratch.data());
+    for (std::int64_t k = 0; k < h; ++k) {
+      ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false))) << dx << ' ' << k;
+      ASSERT_EQ(odd[static_cast<std::size_t>(k)],
+                low32(free_paths(dx, k, true) + free_paths(dx, k - 1, false)))
+          << dx << ' ' << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pathcount

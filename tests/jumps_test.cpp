@@ -1,0 +1,87 @@
+// Every jump and both orientations against the plain row count, on medium boxes
+// that are tall, wide and square, cut by seeded random staircases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "column_sweep.h"
+#include "reference.h"
+#include "row_runs.h"
+#include "row_sweep.h"
+
+namespace pathcount {
+namespace {
+
+struct shape {
+  const char* name;
+  std::int64_t max_w, max_h;
+};
+
+class Jumps : public ::testing::TestWithParam<shape> {};
+
+// A box of up to max_w x max_h points whose staircase runs from near the start to
+// the target: the slope is about w / h times a random factor, the rows anywhere
+// from near 0 to near 2^31 (where float(y) moves in steps of up to 128), so runs
+// of equal rows and columns of every length occur, on odd and even rows. Now and
+// then a slope of zero, below zero or over zero, for which every row is full.
+problem random_box(std::mt19937& rng, const shape& s) {
+  const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  const std::int64_t w = pick(0, s.max_w - 1), h = pick(0, s.max_h - 1);
+  std::int64_t y0 = 0;
+  switch (rng() % 3) {
+    case 0: y0 = pick(-50, 1000); break;
+    case 1: y0 = pick(1 << 24, 1 << 26); break;
+    default: y0 = pick(0, INT32_MAX - h); break;
+  }
+  problem p;
+  p.s2 = static_cast<std::int32_t>(y0);
+  p.e2 = static_cast<std::int32_t>(y0 + h);
+  if (rng() % 6 == 0) {
+    p.m = static_cast<std::int32_t>(pick(-3, 3));
+    p.n = static_cast<std::int32_t>(pick(-1, 1));
+    p.s1 = static_cast<std::int32_t>(pick(-1000, 1000));
+    p.e1 = static_cast<std::int32_t>(p.s1 + w);
+    return p;
+  }
+  const double q = static_cast<double>(std::max<std::int64_t>(w, 1)) / static_cast<double>(h + 1) *
+                   std::uniform_real_distribution<double>(0.2, 1.1)(rng);
+  p.n = static_cast<std::int32_t>(pick(1, 1 << 20));
+  p.m = static_cast<std::int32_t>(std::clamp(std::round(q * p.n), 1.0, 2147483647.0));
+  const double line = static_cast<double>(p.m) / p.n * static_cast<double>(p.e2);
+  const std::int64_t e1 = static_cast<std::int64_t>(std::clamp(std::floor(line), -2e9, 2e9)) - pick(0, 2);
+  p.e1 = static_cast<std::int32_t>(e1);
+  p.s1 = static_cast<std::int32_t>(std::max<std::int64_t>(e1 - w, INT32_MIN));
+  return p;
+}
+
+TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
+  std::mt19937 rng(42);
+  int counted = 0, cut = 0;
+  for (int i = 0; i < 400; ++i) {
+    const problem p = random_box(rng, GetParam());
+    const staircase box = staircase::of(p);
+    if (!box.start_admissible() || !box.target_admissible()) continue;
+    ++counted;
+    if (box.width(box.s2) < box.full_width()) ++cut;
+    const std::uint32_t plain = sweep_rows(box, false);
+    const std::string input = testing::to_input(p);
+    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::always), plain) << "rows, always jump: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::by_cost), plain) << "rows, by cost: " << input;
+    ASSERT_EQ(count_columns(box, false), plain) << "columns, no jumps: " << input;
+    ASSERT_EQ(count_columns(box, true, jump_rule::always), plain) << "columns, always jump: " << input;
+    ASSERT_EQ(count_columns(box, true, jump_rule::by_cost), plain) << "columns, by cost: " << input;
+  }
+  EXPECT_GT(counted, 200);
+  EXPECT_GT(cut, counted / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Jumps,
+                         ::testing::Values(shape{"square", 60, 60}, shape{"tall", 12, 4000},
+                                           shape{"wide", 4000, 12}, shape{"large", 400, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pathcount

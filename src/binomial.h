@@ -11,6 +11,10 @@ namespace pathcount {
 // The inverse of an odd number modulo 2^32.
 std::uint32_t inverse_odd(std::uint32_t a);
 
+// C(n, k) mod 2^32 for any 0 <= n < 2^62, in time logarithmic in n: 0 when k < 0
+// or k > n.
+std::uint32_t binomial(std::int64_t n, std::int64_t k);
+
 // Rows of binomial coefficients C(base + j, j), 0 <= j < count: the coefficients
 // of (1 - z)^-(base + 1). The divisors j are the same for every base, so their
 // odd parts' inverses are tabulated once.

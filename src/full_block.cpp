@@ -4,6 +4,16 @@
 
 namespace pathcount {
 
+std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
+  const one_plus_z_power p(y0_odd ? (dy + 1) / 2 : dy / 2);
+  std::uint32_t sum = 0;
+  // c_i (1 - z)^(i - dy - 1) contributes c_i C(dx + dy - i, dx).
+  for (int k = 0; k < p.terms; ++k) {
+    sum += p.coefficient[static_cast<std::size_t>(k)] * binomial(dx + dy - (p.first + k), dx);
+  }
+  return sum;
+}
+
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
                       std::uint32_t* g, std::uint32_t* scratch) {
   for (std::int64_t j = 0; j < w; ++j) g[j] = 0;
@@ -34,9 +44,9 @@ std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, s
 
 namespace {
 
-// Free paths from (0, y0) to (dx, y0 + dy) for dy in [0, h), with d(dy) of the
-// rows crossed odd; s[r] = C(dx + r, r) = [z^dx] (1 - z)^-(r + 1).
-void free_paths(std::int64_t h, bool y0_odd, const std::uint32_t* s, std::uint32_t* out) {
+// free_paths(dx, dy, y0_odd) for every dy in [0, h) at once, from
+// s[r] = C(dx + r, r) = [z^dx] (1 - z)^-(r + 1).
+void free_paths_up_to(std::int64_t h, bool y0_odd, const std::uint32_t* s, std::uint32_t* out) {
   for (std::int64_t dy = 0; dy < h; ++dy) {
     const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
     const one_plus_z_power p(d);
@@ -59,8 +69,8 @@ void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& r
   rows.fill(dx, h, s);
   // Leaving row t' sideways starts a free path at row t'; leaving it diagonally
   // (t' odd) starts one at row t' + 1, which is even, one row shorter.
-  free_paths(h, false, s, kernel_even);
-  free_paths(h, true, s, from_odd);
+  free_paths_up_to(h, false, s, kernel_even);
+  free_paths_up_to(h, true, s, from_odd);
   kernel_odd[0] = from_odd[0];
   for (std::int64_t dy = 1; dy < h; ++dy) kernel_odd[dy] = from_odd[dy] + kernel_even[dy - 1];
 }

@@ -10,6 +10,10 @@
 
 namespace pathcount {
 
+// Free paths from (0, y0) to (dx, y0 + dy) when nothing cuts the box between
+// them, in time logarithmic in its size. Preconditions: dx, dy >= 0.
+std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
+
 // Crossing h full rows of width w, d of them odd (counted from the row left):
 // g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
 // Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g and scratch hold w values.

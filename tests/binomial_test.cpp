@@ -57,6 +57,38 @@ TEST(Binomial, RowsMatchExactValues) {
   EXPECT_GT(reached_32, 0);  // the fixture does reach coefficients divisible by 2^32
 }
 
+TEST(Binomial, SingleValuesMatchExactValues) {
+  std::mt19937_64 rng(11);
+  // Exact values stay affordable while min(k, n - k) is modest.
+  std::vector<std::pair<std::int64_t, std::int64_t>> nk = {
+      {0, 0}, {1, 0}, {1, 1}, {5, 2}, {5, 6}, {5, -1}, {64, 32}, {(1LL << 32) - 1, 1 << 12},
+      {1LL << 32, (1LL << 32) - 77}, {(1LL << 33) + 5, 12345}, {(1LL << 61) + 3, 999}};
+  for (int i = 0; i < 300; ++i) {
+    const std::int64_t n = static_cast<std::int64_t>(rng() >> (rng() % 50 + 14));
+    const std::int64_t k = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::min<std::int64_t>(n, 3000) + 1));
+    nk.push_back({n, rng() % 2 ? k : n - k});
+  }
+  // Small n exhaustively, where the powers of two come and go fastest.
+  for (std::int64_t n = 0; n <= 70; ++n)
+    for (std::int64_t k = 0; k <= n; ++k) nk.push_back({n, k});
+  for (auto [n, k] : nk) ASSERT_EQ(binomial(n, k), low32(binom(n, k))) << "C(" << n << ", " << k << ")";
+}
+
+// Where exact values are out of reach: the logarithmic-time value against the
+// row built up one factor at a time, for huge n and k alike.
+TEST(Binomial, SingleValuesMatchRowsForHugeArguments) {
+  constexpr std::int64_t count = 5000;
+  const binomial_rows rows(count);
+  std::vector<std::uint32_t> out(count);
+  for (std::int64_t base : {(1LL << 31) - 3, 1LL << 32, 3000000000LL, (1LL << 40) + 12345}) {
+    rows.fill(base, count, out.data());
+    for (std::int64_t j = 0; j < count; j += 7) {
+      ASSERT_EQ(binomial(base + j, j), out[static_cast<std::size_t>(j)]) << "C(" << base + j << ", " << j << ")";
+      ASSERT_EQ(binomial(base + j, base), out[static_cast<std::size_t>(j)]) << "C(" << base + j << ", " << base << ")";
+    }
+  }
+}
+
 // (1 + z)^d (1 - z)^-h, truncated, against the exact convolution of binomials.
 TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   constexpr std::int64_t w = 70;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "column_sweep.h"
+#include "count.h"
 #include "reference.h"
 #include "row_runs.h"
 #include "row_sweep.h"
@@ -73,6 +74,7 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
     ASSERT_EQ(count_columns(box, false), plain) << "columns, no jumps: " << input;
     ASSERT_EQ(count_columns(box, true, jump_rule::always), plain) << "columns, always jump: " << input;
     ASSERT_EQ(count_columns(box, true, jump_rule::by_cost), plain) << "columns, by cost: " << input;
+    ASSERT_EQ(count_paths(p), plain) << "default engine: " << input;
   }
   EXPECT_GT(counted, 200);
   EXPECT_GT(cut, counted / 4);

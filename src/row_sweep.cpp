@@ -9,9 +9,9 @@
 namespace pathcount {
 namespace {
 
-// Below these widths the scalar loop is at least as fast (see bench/).
+// Below these widths the scalar loop is as fast or faster (measured with bench/).
 constexpr std::int64_t min_step_width = 16;
-constexpr std::int64_t min_pass_width = 16;
+constexpr std::int64_t min_pass_width = 12;
 
 bool odd(std::int64_t y) {
   return (y & 1) != 0;
@@ -21,6 +21,7 @@ bool odd(std::int64_t y) {
 
 std::uint32_t sweep_rows(const staircase& box, const row_kernels* k) {
   const std::int64_t full = box.full_width();
+  if (full < min_pass_width) k = nullptr;  // every row is narrow
   const int pass_rows = k ? k->pass_rows : 0;
   std::vector<std::uint32_t> row(static_cast<std::size_t>(full + pass_rows), 0u);
   // The start row: one path to each point, all along first-coordinate steps.

@@ -129,10 +129,12 @@ TEST_P(Kernels, SweepMatchesScalarSweep) {
         const std::int64_t target_end =
             std::min<std::int64_t>(row_right_end(probe.q, p.e2), 1 << 20);
         if (start_end < -(1 << 20)) continue;  // no point in the start row
-        // Start at most 70 points inside the start row, target at most 600 wide.
+        // Start at most 70 points inside the start row, target at most 600 wide,
+        // often under 24 wide, around the widths where the vector kernels start.
         p.s1 =
             static_cast<std::int32_t>(std::max<std::int64_t>(start_end - rng() % 70, -(1 << 20)));
-        p.e1 = static_cast<std::int32_t>(std::min<std::int64_t>(target_end, p.s1 + rng() % 600));
+        p.e1 = static_cast<std::int32_t>(
+            std::min<std::int64_t>(target_end, p.s1 + rng() % (rep % 2 ? 24 : 600)));
         const staircase box = staircase::of(p);
         if (!box.start_admissible() || !box.target_admissible()) continue;
         ++compared;

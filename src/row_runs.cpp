@@ -31,38 +31,39 @@ std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_
   return lo;
 }
 
-std::uint32_t count_rows_with_jumps(const staircase& box, bool /*vector*/, jump_rule rule) {
+std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule rule) {
+  const row_kernels* kernels = vector ? best_row_kernels() : nullptr;
   const std::int64_t full = box.full_width();
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(full), 0u);
-  std::vector<std::uint32_t> g(row.size()), scratch(row.size());
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(full + row_padding(kernels)), 0u);
+  std::vector<std::uint32_t> g(static_cast<std::size_t>(full)), scratch(g.size());
   const binomial_rows rows(full);
+  for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;
 
-  std::int64_t y = box.s2;
-  std::int64_t w = box.width(box.s2);
-  for (std::int64_t i = 0; i < w; ++i) row[static_cast<std::size_t>(i)] = 1;
+  // Stepping a row costs about w (a tenth of that with vector kernels); the closed
+  // form costs about w * w / 2 plus 32 rows of binomials.
+  const std::int64_t per_row = kernels ? 8 : 1;
+  std::int64_t held = box.s2;  // the row the buffer holds
+  std::int64_t next = box.s2;  // the first row of the next run to look at
   for (;;) {
-    const std::int64_t end = last_row_of_width(box, y, w);
-    const std::int64_t h = end - y;
-    // Stepping costs h * w; the closed form about w * w / 2 plus 32 binomial rows.
-    const bool jump = h > 0 && (rule == jump_rule::always || h > w / 2 + 100);
-    if (end == box.e2) {  // the last run: w is the full width
-      if (!jump) {
-        for (std::int64_t r = y + 1; r <= end; ++r) row_step(row.data(), w, ((r - 1) & 1) != 0);
-        return row.back();
+    const std::int64_t w = box.width(static_cast<std::int32_t>(next));
+    const std::int64_t end = last_row_of_width(box, next, w);
+    const std::int64_t h = end - next;
+    const bool jump = h > 0 && (rule == jump_rule::always || h > per_row * (w / 2 + 100));
+    if (!jump) {
+      // Leave the rows for one long sweep: vector passes span many short runs.
+      if (end == box.e2) {
+        advance_rows(row.data(), box, held, end, kernels);
+        return row[static_cast<std::size_t>(full - 1)];
       }
-      full_rows_series(h, odd_count(y, end), w, rows, g.data(), scratch.data());
-      return last_coefficient(row.data(), g.data(), w);
+      next = end + 1;
+      continue;
     }
-    if (jump) {
-      full_rows_series(h, odd_count(y, end), w, rows, g.data(), scratch.data());
-      multiply_truncated(row.data(), g.data(), w);
-    } else {
-      for (std::int64_t r = y + 1; r <= end; ++r) row_step(row.data(), w, ((r - 1) & 1) != 0);
-    }
-    // Step into the next, wider row.
-    y = end + 1;
-    w = box.width(static_cast<std::int32_t>(y));
-    row_step(row.data(), w, ((y - 1) & 1) != 0);
+    if (held < next) advance_rows(row.data(), box, held, next, kernels);
+    full_rows_series(h, odd_count(next, end), w, rows, g.data(), scratch.data());
+    if (end == box.e2) return last_coefficient(row.data(), g.data(), w);  // w is the full width
+    multiply_truncated(row.data(), g.data(), w);
+    held = end;
+    next = end + 1;
   }
 }
 

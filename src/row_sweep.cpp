@@ -1,32 +1,68 @@
 // Row-by-row count. Rows only widen going up (see staircase.h), so a buffer as
-// wide as the target row, zero-filled once, holds every row with zeros past its end.
+// wide as the target row, zero-filled once, holds every row with zeros past its
+// end. With vector kernels, rows go through the buffer a pass of several at a
+// time; the rows left over, and rows too narrow to gain, take one step each.
 #include "row_sweep.h"
 
 #include <vector>
 
 namespace pathcount {
+namespace {
 
-void row_step(std::uint32_t* row, std::int64_t width, bool diagonal) {
-  std::uint32_t left = 0;      // new[i-1]
-  std::uint32_t old_left = 0;  // old[i-1]
-  const std::uint32_t d = diagonal ? 1u : 0u;
-  for (std::int64_t i = 0; i < width; ++i) {
-    const std::uint32_t old = row[i];
-    left = left + old + d * old_left;
-    old_left = old;
-    row[i] = left;
+// Below these widths the scalar loop is as fast or faster (measured with bench/).
+constexpr std::int64_t min_step_width = 16;
+constexpr std::int64_t min_pass_width = 12;
+
+bool odd(std::int64_t y) {
+  return (y & 1) != 0;
+}
+
+}  // namespace
+
+std::int64_t row_padding(const row_kernels* k) { return k ? k->pass_rows : 0; }
+
+void advance_rows(std::uint32_t* row, const staircase& box, std::int64_t from, std::int64_t to,
+                  const row_kernels* k) {
+  if (box.full_width() < min_pass_width) k = nullptr;  // every row is narrow
+  const int pass_rows = k ? k->pass_rows : 0;
+  std::int64_t y = from + 1;
+  const auto width = [&](std::int64_t r) { return box.width(static_cast<std::int32_t>(r)); };
+  if (k) {
+    std::int64_t widths[max_pass_rows];
+    while (to - y + 1 >= pass_rows) {
+      for (int r = 0; r < pass_rows; ++r) widths[r] = width(y + r);
+      if (widths[0] >= min_pass_width && widths[pass_rows - 1] - widths[0] <= max_spread) {
+        k->pass(row, widths, odd(y - 1));
+        y += pass_rows;
+        continue;
+      }
+      // Step the narrow rows of this window one at a time (all of them when the
+      // widths spread too far for one pass).
+      const bool spread = widths[pass_rows - 1] - widths[0] > max_spread;
+      for (int r = 0; r < pass_rows && (spread || widths[r] < min_pass_width); ++r) {
+        (widths[r] >= min_step_width ? k->step : row_step)(row, widths[r], odd(y - 1));
+        ++y;
+      }
+    }
+  }
+  for (; y <= to; ++y) {
+    const std::int64_t w = width(y);
+    (k && w >= min_step_width ? k->step : row_step)(row, w, odd(y - 1));
   }
 }
 
-std::uint32_t sweep_rows(const staircase& box, bool /*vector*/) {
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(box.full_width()), 0u);
+std::uint32_t sweep_rows(const staircase& box, const row_kernels* k) {
+  const std::int64_t full = box.full_width();
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(full + row_padding(k)), 0u);
   // The start row: one path to each point, all along first-coordinate steps.
   const std::int64_t first = box.width(box.s2);
   for (std::int64_t i = 0; i < first; ++i) row[static_cast<std::size_t>(i)] = 1;
-  for (std::int64_t y = std::int64_t{box.s2} + 1; y <= box.e2; ++y) {
-    row_step(row.data(), box.width(static_cast<std::int32_t>(y)), ((y - 1) & 1) != 0);
-  }
-  return row.back();
+  advance_rows(row.data(), box, box.s2, box.e2, k);
+  return row[static_cast<std::size_t>(full - 1)];
+}
+
+std::uint32_t sweep_rows(const staircase& box, bool vector) {
+  return sweep_rows(box, vector ? best_row_kernels() : nullptr);
 }
 
 }  // namespace pathcount

@@ -4,19 +4,24 @@
 
 #include <cstdint>
 
+#include "row_step.h"
 #include "staircase.h"
 
 namespace pathcount {
 
-// One row of the count, in place, all sums modulo 2^32:
-//   new[i] = new[i-1] + old[i] + (diagonal ? old[i-1] : 0),  new[-1] = old[-1] = 0.
-// Preconditions: row[0, width) is the previous row, zero from its own width on;
-// `diagonal` says the previous row is odd. 0 <= width.
-void row_step(std::uint32_t* row, std::int64_t width, bool diagonal);
-
 // Paths from (s1, s2) to (e1, e2) through the staircase. Preconditions: the
 // start and the target are admissible (so every row in between is non-empty).
-// `vector` allows the vectorised row step where the CPU has it.
+// `vector` allows the vectorised row kernels where the CPU has them.
 std::uint32_t sweep_rows(const staircase& box, bool vector);
+
+// The same with a given kernel set (nullptr: scalar only), for tests and benchmarks.
+std::uint32_t sweep_rows(const staircase& box, const row_kernels* kernels);
+
+// Steps a row buffer holding row `from` of the box up to row `to`.
+// Preconditions: from <= to are rows of the box; the buffer holds the box's full
+// width plus row_padding(kernels) values, zero past row `from`'s width.
+void advance_rows(std::uint32_t* row, const staircase& box, std::int64_t from, std::int64_t to,
+                  const row_kernels* kernels);
+std::int64_t row_padding(const row_kernels* kernels);
 
 }  // namespace pathcount

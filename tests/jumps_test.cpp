@@ -71,6 +71,9 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
     const std::string input = testing::to_input(p);
     ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::always), plain) << "rows, always jump: " << input;
     ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::by_cost), plain) << "rows, by cost: " << input;
+    ASSERT_EQ(sweep_rows(box, true), plain) << "rows, vector: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::always), plain) << "rows, vector, always jump: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::by_cost), plain) << "rows, vector, by cost: " << input;
     ASSERT_EQ(count_columns(box, false), plain) << "columns, no jumps: " << input;
     ASSERT_EQ(count_columns(box, true, jump_rule::always), plain) << "columns, always jump: " << input;
     ASSERT_EQ(count_columns(box, true, jump_rule::by_cost), plain) << "columns, by cost: " << input;

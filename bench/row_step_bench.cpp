@@ -1,0 +1,131 @@
+// Points per nanosecond of the row kernels, scalar beside each vector kernel set:
+//   step  - one row step at a time over a row of the given width;
+//   pass  - the vector pass, counted per point of every row it carries;
+//   sweep - the whole row count of a rectangle that wide, as the program runs it.
+// Before timing, each vector result is checked against the scalar one. The
+// counter Gpoints is in 10^9 points per second, i.e. points per nanosecond.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "problem.h"
+#include "row_step.h"
+#include "row_sweep.h"
+#include "staircase.h"
+
+namespace pathcount {
+namespace {
+
+constexpr std::int64_t bench_widths[] = {8, 64, 1000, 10000, 100000, 1000000};
+
+[[noreturn]] void mismatch(const char* what, const char* kernels, std::int64_t width) {
+  std::fprintf(stderr, "row_step_bench: %s with %s differs from scalar at width %lld\n", what,
+               kernels, static_cast<long long>(width));
+  std::abort();
+}
+
+std::vector<std::uint32_t> random_row(std::int64_t size, std::int64_t live) {
+  std::mt19937 rng(static_cast<std::uint32_t>(size));
+  std::vector<std::uint32_t> r(static_cast<std::size_t>(size), 0u);
+  for (std::int64_t i = 0; i < live; ++i) r[static_cast<std::size_t>(i)] = rng();
+  return r;
+}
+
+// Rows of equal width: the pass's widths, and a scalar pass to check it by.
+void scalar_steps(std::uint32_t* row, std::int64_t width, int rows, bool diagonal) {
+  for (int r = 0; r < rows; ++r, diagonal = !diagonal) row_step(row, width, diagonal);
+}
+
+void set_rate(benchmark::State& state, std::int64_t points_per_iteration) {
+  state.counters["Gpoints"] = benchmark::Counter(static_cast<double>(points_per_iteration) * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void step(benchmark::State& state, const row_kernels* k) {
+  const std::int64_t w = state.range(0);
+  auto fn = k ? k->step : row_step;
+  {
+    auto a = random_row(w, w), b = a;
+    row_step(a.data(), w, true);
+    row_step(a.data(), w, false);
+    fn(b.data(), w, true);
+    fn(b.data(), w, false);
+    if (a != b) mismatch("step", k->name, w);
+  }
+  auto row = random_row(w, w);
+  bool diagonal = false;
+  for (auto _ : state) {
+    fn(row.data(), w, diagonal);
+    diagonal = !diagonal;
+    benchmark::DoNotOptimize(row.data());
+    benchmark::ClobberMemory();
+  }
+  set_rate(state, w);
+}
+
+void pass(benchmark::State& state, const row_kernels* k) {
+  const std::int64_t w = state.range(0);
+  const int rows = k->pass_rows;
+  const std::vector<std::int64_t> widths(static_cast<std::size_t>(rows), w);
+  {
+    auto a = random_row(w + rows, w), b = a;
+    scalar_steps(a.data(), w, rows, true);
+    k->pass(b.data(), widths.data(), true);
+    if (a != b) mismatch("pass", k->name, w);
+  }
+  auto row = random_row(w + rows, w);
+  for (auto _ : state) {
+    k->pass(row.data(), widths.data(), false);
+    benchmark::DoNotOptimize(row.data());
+    benchmark::ClobberMemory();
+  }
+  set_rate(state, w * rows);
+}
+
+// A rectangle w wide, tall enough for about 2^24 points and several passes.
+staircase rectangle(std::int64_t w) {
+  const std::int64_t h = std::max<std::int64_t>(200, (std::int64_t{1} << 24) / w);
+  return staircase::of(
+      problem{1, 0, 0, 0, static_cast<std::int32_t>(w - 1), static_cast<std::int32_t>(h - 1)});
+}
+
+void sweep(benchmark::State& state, const row_kernels* k) {
+  const std::int64_t w = state.range(0);
+  const staircase box = rectangle(w);
+  if (sweep_rows(box, k) != sweep_rows(box, nullptr)) mismatch("sweep", k ? k->name : "-", w);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, k));
+  set_rate(state, w * box.height());
+}
+
+void register_all() {
+  const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const row_kernels*),
+                      const row_kernels* k) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, k);
+    for (std::int64_t w : bench_widths) b->Arg(w);
+    if (const char* extra = std::getenv("ROW_BENCH_WIDTH")) b->Arg(std::atoll(extra));
+  };
+  add("step/scalar", step, nullptr);
+  for (auto* const* k = supported_row_kernels(); *k; ++k)
+    add(std::string("step/") + (*k)->name, step, *k);
+  for (auto* const* k = supported_row_kernels(); *k; ++k)
+    add(std::string("pass/") + (*k)->name, pass, *k);
+  add("sweep/scalar", sweep, nullptr);
+  for (auto* const* k = supported_row_kernels(); *k; ++k)
+    add(std::string("sweep/") + (*k)->name, sweep, *k);
+}
+
+}  // namespace
+}  // namespace pathcount
+
+int main(int argc, char** argv) {
+  pathcount::register_all();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,56 @@
+// The row step of the count, and its vectorised forms chosen once at run time.
+//
+// One row step turns the previous row into the next one, in place, modulo 2^32:
+//   new[i] = new[i-1] + old[i] + (diagonal ? old[i-1] : 0),  new[-1] = old[-1] = 0,
+// where `diagonal` says the previous row is odd. A pass does several row steps in
+// one sweep over the buffer, the rows' widths given in order.
+#pragma once
+
+#include <cstdint>
+
+namespace pathcount {
+
+// Scalar row step. Preconditions: 0 <= width; row[0, width) is the previous row,
+// zero from its own width on.
+void row_step(std::uint32_t* row, std::int64_t width, bool diagonal);
+
+// Scalar row step from position `begin` on, given new[begin-1] and old[begin-1].
+inline void row_step_from(std::uint32_t* row, std::int64_t begin, std::int64_t end,
+                          std::uint32_t left, std::uint32_t old_left, bool diagonal) {
+  const std::uint32_t d = diagonal ? 1u : 0u;
+  for (std::int64_t i = begin; i < end; ++i) {
+    const std::uint32_t old = row[i];
+    left = left + old + d * old_left;
+    old_left = old;
+    row[i] = left;
+  }
+}
+
+// Vector kernels of one instruction set.
+//   step: one row step, same preconditions as row_step.
+//   pass: pass_rows row steps in one sweep. widths[0, pass_rows) are the new rows'
+//     widths, non-decreasing, widths[0] >= 1, widths[last] - widths[0] <= max_spread;
+//     row[0, widths[last] + pass_rows) is readable and writable, holds the
+//     previous row with zeros from its own width (at most widths[0]) on;
+//     `diagonal` says the previous row is odd (the rows after it alternate).
+struct row_kernels {
+  const char* name;
+  int pass_rows;
+  void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
+  void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+};
+
+inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
+inline constexpr int max_pass_rows = 64;  // no kernel set does more rows per pass
+
+// Every vector kernel set this CPU can run, best first (possibly none).
+// Returned as a null-terminated array.
+const row_kernels* const* supported_row_kernels();
+
+// The best kernel set for this CPU, or nullptr when there is none. Chosen once.
+const row_kernels* best_row_kernels();
+
+// Kernel sets by instruction set; each may only be called where the CPU has it.
+extern const row_kernels avx2_kernels;
+
+}  // namespace pathcount

@@ -151,11 +151,18 @@ one_plus_z_power::one_plus_z_power(std::int64_t d) {
   first = d - k_max;
   terms = static_cast<int>(k_max + 1);
   coefficient.fill(0u);
+  // The divisors are 1..31 whatever d is: their odd parts' inverses once.
+  static const auto small_inverse = [] {
+    std::array<std::uint32_t, 32> inv{};
+    for (std::uint32_t k = 1; k < 32; ++k) inv[k] = inverse_odd(k >> std::countr_zero(k));
+    return inv;
+  }();
   two_adic c;  // C(d, k), built up in k
   for (std::int64_t k = 0; k <= k_max; ++k) {
     if (k > 0) {
       c.multiply(static_cast<std::uint64_t>(d - k + 1));
-      c.divide(static_cast<std::uint64_t>(k));
+      c.twos -= std::countr_zero(static_cast<std::uint64_t>(k));
+      c.odd *= small_inverse[static_cast<std::size_t>(k)];
     }
     const std::int64_t i = d - k;
     std::uint32_t term = c.value() << k;  // k <= 31

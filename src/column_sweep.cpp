@@ -28,14 +28,40 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
 
 namespace {
 
-// Entry t after a block of full columns: sum over u <= t of c[u] * kernel[parity
-// of row u][t - u], where row u is odd when u + odd_base is odd.
-std::uint32_t kernel_entry(const std::uint32_t* c, std::int64_t t, std::int64_t odd_base,
-                           const std::uint32_t* even, const std::uint32_t* odd) {
-  std::uint32_t sum = 0;
-  for (std::int64_t u = 0; u <= t; ++u) sum += c[u] * (((u + odd_base) & 1) != 0 ? odd : even)[t - u];
-  return sum;
-}
+// Crossing a block of full columns: entry t becomes the sum over u <= t of
+// c[u] * kernel[parity of row u][t - u]. Splitting c by parity and reversing the
+// kernels turns each entry into two plain dot products the compiler vectorises.
+class column_block {
+ public:
+  explicit column_block(std::int64_t h) : split_(2 * h), reversed_(2 * h) {}
+
+  // Preconditions: even, odd hold h values; row u is odd when u + odd_base is odd.
+  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base, const std::uint32_t* even,
+            const std::uint32_t* odd) {
+    h_ = h;
+    for (std::int64_t u = 0; u < h; ++u) {
+      const bool is_odd = ((u + odd_base) & 1) != 0;
+      split_[u] = is_odd ? 0u : c[u];
+      split_[h + u] = is_odd ? c[u] : 0u;
+      reversed_[u] = even[h - 1 - u];
+      reversed_[h + u] = odd[h - 1 - u];
+    }
+  }
+
+  std::uint32_t entry(std::int64_t t) const {
+    const std::uint32_t* ce = split_.data();
+    const std::uint32_t* co = split_.data() + h_;
+    const std::uint32_t* ke = reversed_.data() + (h_ - 1 - t);  // ke[u] = even[t - u]
+    const std::uint32_t* ko = reversed_.data() + h_ + (h_ - 1 - t);
+    std::uint32_t sum = 0;
+    for (std::int64_t u = 0; u <= t; ++u) sum += ce[u] * ke[u] + co[u] * ko[u];
+    return sum;
+  }
+
+ private:
+  std::int64_t h_ = 0;
+  std::vector<std::uint32_t> split_, reversed_;
+};
 
 }  // namespace
 
@@ -46,11 +72,15 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
   std::vector<std::uint32_t> column(static_cast<std::size_t>(h), 1u);
   std::vector<std::uint32_t> even, odd, scratch;
   std::unique_ptr<binomial_rows> rows;
+  std::unique_ptr<column_block> block;
+  std::vector<one_plus_z_power> powers;
   if (jumps) {
+    powers = one_plus_z_powers(h / 2);
     even.resize(column.size());
     odd.resize(column.size());
     scratch.resize(2 * column.size());
     rows = std::make_unique<binomial_rows>(h);
+    block = std::make_unique<column_block>(h);
   }
   std::int64_t x = box.s1;  // the column the buffer holds
   std::int64_t low = 0;     // its lowest admissible row, less s2
@@ -66,12 +96,12 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
     const std::int64_t tall = h - low;
     const bool jump = jumps && more > 0 && (rule == jump_rule::always || more > tall / 2 + 100);
     if (jump) {
-      full_columns_kernel(more - 1, tall, *rows, even.data(), odd.data(), scratch.data());
+      full_columns_kernel(more - 1, tall, *rows, powers, even.data(), odd.data(), scratch.data());
       std::uint32_t* c = column.data() + low;
       const std::int64_t odd_base = (low + (first_odd ? 1 : 0)) & 1;
-      if (right == box.e1) return kernel_entry(c, tall - 1, odd_base, even.data(), odd.data());
-      // Highest row first, so rows below still hold the column before the block.
-      for (std::int64_t u = tall - 1; u >= 0; --u) c[u] = kernel_entry(c, u, odd_base, even.data(), odd.data());
+      block->load(c, tall, odd_base, even.data(), odd.data());
+      if (right == box.e1) return block->entry(tall - 1);  // only the target's entry is wanted
+      for (std::int64_t u = 0; u < tall; ++u) c[u] = block->entry(u);
     } else {
       for (std::int64_t k = 0; k < more; ++k) column_step(column.data(), low, h, first_odd);
     }

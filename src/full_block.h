@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "binomial.h"
 
@@ -30,10 +31,14 @@ std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, s
 // to column c + dx + 1, all with the same h rows. A path that last leaves
 // column c at row y' and ends at row y' + k goes one of kernel_even[k] ways if
 // y' is even, kernel_odd[k] ways if it is odd.
+// `powers[d]` is (1 + z)^d for d <= h / 2.
 // Preconditions: dx >= 0, 1 <= h <= rows' max_count; the kernels hold h values
 // and scratch 2h.
 void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& rows,
-                         std::uint32_t* kernel_even, std::uint32_t* kernel_odd,
-                         std::uint32_t* scratch);
+                         const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
+                         std::uint32_t* kernel_odd, std::uint32_t* scratch);
+
+// (1 + z)^d for 0 <= d <= max_d.
+std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d);
 
 }  // namespace pathcount

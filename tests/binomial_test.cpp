@@ -114,6 +114,7 @@ TEST(Binomial, FullColumnsKernelMatchesExactSum) {
   constexpr std::int64_t h = 80;
   const binomial_rows rows(h);
   std::vector<std::uint32_t> even(h), odd(h), scratch(2 * h);
+  const auto powers = one_plus_z_powers(h / 2);
   const auto free_paths = [](std::int64_t dx, std::int64_t dy, bool y0_odd) {
     if (dy < 0) return mpz_class(0);
     const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
@@ -122,7 +123,7 @@ TEST(Binomial, FullColumnsKernelMatchesExactSum) {
     return sum;
   };
   for (std::int64_t dx : {0LL, 1LL, 2LL, 7LL, 63LL, 64LL, 1000LL, 2147483646LL, 4294967295LL}) {
-    full_columns_kernel(dx, h, rows, even.data(), odd.data(), scratch.data());
+    full_columns_kernel(dx, h, rows, powers, even.data(), odd.data(), scratch.data());
     for (std::int64_t k = 0; k < h; ++k) {
       ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false))) << dx << ' ' << k;
       ASSERT_EQ(odd[static_cast<std::size_t>(k)],

@@ -70,18 +70,17 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
   const bool first_odd = (box.s2 & 1) != 0;
   // Column s1 is admissible all the way up: one path to each of its points.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(h), 1u);
-  std::vector<std::uint32_t> even, odd, scratch;
-  std::unique_ptr<binomial_rows> rows;
-  std::unique_ptr<column_block> block;
-  std::vector<one_plus_z_power> powers;
-  if (jumps) {
-    powers = one_plus_z_powers(h / 2);
-    even.resize(column.size());
-    odd.resize(column.size());
-    scratch.resize(2 * column.size());
-    rows = std::make_unique<binomial_rows>(h);
-    block = std::make_unique<column_block>(h);
-  }
+  // What a jump needs, made at the first jump.
+  struct jump_space {
+    std::vector<std::uint32_t> even, odd, scratch;
+    binomial_rows rows;
+    column_block block;
+    std::vector<one_plus_z_power> powers;
+    explicit jump_space(std::int64_t h)
+        : even(static_cast<std::size_t>(h)), odd(even.size()), scratch(2 * even.size()), rows(h),
+          block(h), powers(one_plus_z_powers(h / 2)) {}
+  };
+  std::unique_ptr<jump_space> js;
   std::int64_t x = box.s1;  // the column the buffer holds
   std::int64_t low = 0;     // its lowest admissible row, less s2
   for (std::int64_t t = 0; t < h; ++t) {
@@ -96,12 +95,14 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
     const std::int64_t tall = h - low;
     const bool jump = jumps && more > 0 && (rule == jump_rule::always || more > tall / 2 + 100);
     if (jump) {
-      full_columns_kernel(more - 1, tall, *rows, powers, even.data(), odd.data(), scratch.data());
+      if (!js) js = std::make_unique<jump_space>(h);
+      full_columns_kernel(more - 1, tall, js->rows, js->powers, js->even.data(), js->odd.data(),
+                          js->scratch.data());
       std::uint32_t* c = column.data() + low;
       const std::int64_t odd_base = (low + (first_odd ? 1 : 0)) & 1;
-      block->load(c, tall, odd_base, even.data(), odd.data());
-      if (right == box.e1) return block->entry(tall - 1);  // only the target's entry is wanted
-      for (std::int64_t u = 0; u < tall; ++u) c[u] = block->entry(u);
+      js->block.load(c, tall, odd_base, js->even.data(), js->odd.data());
+      if (right == box.e1) return js->block.entry(tall - 1);  // only the target's entry is wanted
+      for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
     } else {
       for (std::int64_t k = 0; k < more; ++k) column_step(column.data(), low, h, first_odd);
     }

@@ -3,6 +3,7 @@
 // last run up to the target needs only the coefficient of the target.
 #include "row_runs.h"
 
+#include <memory>
 #include <vector>
 
 #include "binomial.h"
@@ -35,8 +36,14 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
   const row_kernels* kernels = vector ? best_row_kernels() : nullptr;
   const std::int64_t full = box.full_width();
   std::vector<std::uint32_t> row(static_cast<std::size_t>(full + row_padding(kernels)), 0u);
-  std::vector<std::uint32_t> g(static_cast<std::size_t>(full)), scratch(g.size());
-  const binomial_rows rows(full);
+  // What a jump needs, made at the first jump: a sweep that never jumps needs
+  // only its row.
+  struct jump_space {
+    std::vector<std::uint32_t> g, scratch;
+    binomial_rows rows;
+    explicit jump_space(std::int64_t w) : g(static_cast<std::size_t>(w)), scratch(g.size()), rows(w) {}
+  };
+  std::unique_ptr<jump_space> js;
   for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;
 
   // Stepping a row costs about w (a tenth of that with vector kernels); the closed
@@ -59,9 +66,10 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
       continue;
     }
     if (held < next) advance_rows(row.data(), box, held, next, kernels);
-    full_rows_series(h, odd_count(next, end), w, rows, g.data(), scratch.data());
-    if (end == box.e2) return last_coefficient(row.data(), g.data(), w);  // w is the full width
-    multiply_truncated(row.data(), g.data(), w);
+    if (!js) js = std::make_unique<jump_space>(full);
+    full_rows_series(h, odd_count(next, end), w, js->rows, js->g.data(), js->scratch.data());
+    if (end == box.e2) return last_coefficient(row.data(), js->g.data(), w);  // w is the full width
+    multiply_truncated(row.data(), js->g.data(), w);
     held = end;
     next = end + 1;
   }

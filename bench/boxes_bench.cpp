@@ -1,0 +1,62 @@
+// Whole counts of tall, wide and square boxes: the engine with every fast path
+// beside the plain row count (one scalar pass per row), same box, same run.
+// Gpoints is points of the box per nanosecond. Each box's count is checked
+// between the two before timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "count.h"
+#include "reference.h"
+
+namespace pathcount {
+namespace {
+
+struct box_case {
+  const char* name;
+  problem p;
+};
+
+// Each is cut by its boundary in some rows (or columns) and uncut in long runs.
+constexpr box_case boxes[] = {
+    {"tall_300x1e6_shallow", {1, 3000, 0, 0, 300, 1000000}},
+    {"tall_300x1e6_staircase", {3, 8000, 0, 20001, 300, 1000000}},
+    {"wide_1e6x300_steep", {4000, 1, 0, 0, 1000000, 300}},
+    {"wide_1e6x300_staircase", {3500, 1, 1, 1, 1000000, 300}},
+    {"square_4000_slope_1", {1, 1, 0, 0, 4000, 4000}},
+    {"square_4000_full", {0, 0, 0, 0, 4000, 4000}},
+};
+
+constexpr engine_options plain{false, false, false};
+
+double box_points(const problem& p) {
+  return (static_cast<double>(p.e1) - p.s1 + 1) * (static_cast<double>(p.e2) - p.s2 + 1);
+}
+
+void run(benchmark::State& state, const problem& p, engine_options opt) {
+  const std::uint32_t expected = count_paths(p, plain);
+  if (expected == 0 || count_paths(p) != expected) {
+    std::fprintf(stderr, "boxes_bench: a zero count, or fast paths disagreeing with the plain count, on %s\n",
+                 testing::to_input(p).c_str());
+    std::abort();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(count_paths(p, opt));
+  state.counters["Gpoints"] = benchmark::Counter(box_points(p) * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const bool registered = [] {
+  for (const box_case& b : boxes) {
+    benchmark::RegisterBenchmark((std::string(b.name) + "/plain").c_str(), run, b.p, plain)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(b.name) + "/fast").c_str(), run, b.p, default_options())
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace pathcount
+
+BENCHMARK_MAIN();

@@ -37,20 +37,23 @@ double box_points(const problem& p) {
 void run(benchmark::State& state, const problem& p, engine_options opt) {
   const std::uint32_t expected = count_paths(p, plain);
   if (expected == 0 || count_paths(p) != expected) {
-    std::fprintf(stderr, "boxes_bench: a zero count, or fast paths disagreeing with the plain count, on %s\n",
-                 testing::to_input(p).c_str());
+    std::fprintf(
+        stderr,
+        "boxes_bench: a zero count, or fast paths disagreeing with the plain count, on %s\n",
+        testing::to_input(p).c_str());
     std::abort();
   }
   for (auto _ : state) benchmark::DoNotOptimize(count_paths(p, opt));
-  state.counters["Gpoints"] = benchmark::Counter(box_points(p) * 1e-9,
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Gpoints"] =
+      benchmark::Counter(box_points(p) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 const bool registered = [] {
   for (const box_case& b : boxes) {
     benchmark::RegisterBenchmark((std::string(b.name) + "/plain").c_str(), run, b.p, plain)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(b.name) + "/fast").c_str(), run, b.p, default_options())
+    benchmark::RegisterBenchmark((std::string(b.name) + "/fast").c_str(), run, b.p,
+                                 default_options())
         ->Unit(benchmark::kMillisecond);
   }
   return true;

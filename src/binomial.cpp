@@ -36,8 +36,7 @@ struct two_adic {
 }  // namespace
 
 binomial_rows::binomial_rows(std::int64_t max_count)
-    : inverse_(static_cast<std::size_t>(max_count > 1 ? max_count : 1)),
-      twos_(inverse_.size()) {
+    : inverse_(static_cast<std::size_t>(max_count > 1 ? max_count : 1)), twos_(inverse_.size()) {
   for (std::size_t j = 1; j < inverse_.size(); ++j) {
     const int t = std::countr_zero(j);
     twos_[j] = static_cast<std::uint8_t>(t);
@@ -131,14 +130,17 @@ std::uint32_t odd_factorial(std::uint64_t n) {
   return result;
 }
 
-std::int64_t twos_in_factorial(std::uint64_t n) { return static_cast<std::int64_t>(n) - std::popcount(n); }
+std::int64_t twos_in_factorial(std::uint64_t n) {
+  return static_cast<std::int64_t>(n) - std::popcount(n);
+}
 
 }  // namespace
 
 std::uint32_t binomial(std::int64_t n, std::int64_t k) {
   if (k < 0 || n < k) return 0;
   const auto un = static_cast<std::uint64_t>(n), uk = static_cast<std::uint64_t>(k);
-  const std::int64_t twos = twos_in_factorial(un) - twos_in_factorial(uk) - twos_in_factorial(un - uk);
+  const std::int64_t twos =
+      twos_in_factorial(un) - twos_in_factorial(uk) - twos_in_factorial(un - uk);
   if (twos >= 32) return 0;
   const std::uint32_t odd =
       odd_factorial(un) * inverse_odd(odd_factorial(uk)) * inverse_odd(odd_factorial(un - uk));

@@ -14,7 +14,7 @@
 namespace pathcount {
 
 void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd) {
-  std::uint32_t below = 0;                                // new[t-1]
+  std::uint32_t below = 0;                                  // new[t-1]
   std::uint32_t old_below = low > 0 ? column[low - 1] : 0;  // old[t-1]
   const std::int64_t odd_base = first_odd ? 1 : 0;
   for (std::int64_t t = low; t < h; ++t) {
@@ -36,8 +36,8 @@ class column_block {
   explicit column_block(std::int64_t h) : split_(2 * h), reversed_(2 * h) {}
 
   // Preconditions: even, odd hold h values; row u is odd when u + odd_base is odd.
-  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base, const std::uint32_t* even,
-            const std::uint32_t* odd) {
+  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base,
+            const std::uint32_t* even, const std::uint32_t* odd) {
     h_ = h;
     for (std::int64_t u = 0; u < h; ++u) {
       const bool is_odd = ((u + odd_base) & 1) != 0;
@@ -77,8 +77,12 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
     column_block block;
     std::vector<one_plus_z_power> powers;
     explicit jump_space(std::int64_t h)
-        : even(static_cast<std::size_t>(h)), odd(even.size()), scratch(2 * even.size()), rows(h),
-          block(h), powers(one_plus_z_powers(h / 2)) {}
+        : even(static_cast<std::size_t>(h)),
+          odd(even.size()),
+          scratch(2 * even.size()),
+          rows(h),
+          block(h),
+          powers(one_plus_z_powers(h / 2)) {}
   };
   std::unique_ptr<jump_space> js;
   std::int64_t x = box.s1;  // the column the buffer holds

@@ -18,7 +18,9 @@ constexpr int end_of_input = -1;
 class string_source {
  public:
   explicit string_source(std::string_view s) : s_(s) {}
-  int peek() const { return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_]) : end_of_input; }
+  int peek() const {
+    return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_]) : end_of_input;
+  }
   void advance() { ++pos_; }
 
  private:
@@ -54,7 +56,9 @@ class file_source {
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 enum class outcome { stored, failed, ended };
 

@@ -27,6 +27,8 @@ bool fails(std::int32_t x, float bound);
 std::int64_t right_end(float bound);
 
 // Right end of row y, for slope q.
-inline std::int64_t row_right_end(float q, std::int32_t y) { return right_end(row_bound(q, y)); }
+inline std::int64_t row_right_end(float q, std::int32_t y) {
+  return right_end(row_bound(q, y));
+}
 
 }  // namespace pathcount

@@ -41,7 +41,8 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
   struct jump_space {
     std::vector<std::uint32_t> g, scratch;
     binomial_rows rows;
-    explicit jump_space(std::int64_t w) : g(static_cast<std::size_t>(w)), scratch(g.size()), rows(w) {}
+    explicit jump_space(std::int64_t w)
+        : g(static_cast<std::size_t>(w)), scratch(g.size()), rows(w) {}
   };
   std::unique_ptr<jump_space> js;
   for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;

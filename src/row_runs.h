@@ -22,6 +22,8 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector,
 std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_t w);
 
 // Number of odd integers in [a, b).
-inline std::int64_t odd_count(std::int64_t a, std::int64_t b) { return (b >> 1) - (a >> 1); }
+inline std::int64_t odd_count(std::int64_t a, std::int64_t b) {
+  return (b >> 1) - (a >> 1);
+}
 
 }  // namespace pathcount

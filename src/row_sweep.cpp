@@ -19,7 +19,9 @@ bool odd(std::int64_t y) {
 
 }  // namespace
 
-std::int64_t row_padding(const row_kernels* k) { return k ? k->pass_rows : 0; }
+std::int64_t row_padding(const row_kernels* k) {
+  return k ? k->pass_rows : 0;
+}
 
 void advance_rows(std::uint32_t* row, const staircase& box, std::int64_t from, std::int64_t to,
                   const row_kernels* k) {

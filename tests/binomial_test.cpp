@@ -29,8 +29,20 @@ mpz_class binom(std::int64_t n, std::int64_t k) {
 
 // Bases near powers of two, so that the power of two in C(base + j, j) climbs
 // to 32 and past it, and then falls back as j goes on.
-const std::vector<std::int64_t> bases = {-1, 0, 1, 2, 31, 32, 33, 1000, (1LL << 31) - 1, 1LL << 31,
-                                         (1LL << 32) - 40, 1LL << 32, (1LL << 33) + 7, 4294967295LL * 3};
+const std::vector<std::int64_t> bases = {-1,
+                                         0,
+                                         1,
+                                         2,
+                                         31,
+                                         32,
+                                         33,
+                                         1000,
+                                         (1LL << 31) - 1,
+                                         1LL << 31,
+                                         (1LL << 32) - 40,
+                                         1LL << 32,
+                                         (1LL << 33) + 7,
+                                         4294967295LL * 3};
 
 TEST(Binomial, InverseOdd) {
   std::mt19937 rng(7);
@@ -50,7 +62,8 @@ TEST(Binomial, RowsMatchExactValues) {
     rows.fill(base, count, out.data());
     for (std::int64_t j = 0; j < count; ++j) {
       const mpz_class exact = base < 0 ? mpz_class(j == 0 ? 1 : 0) : binom(base + j, j);
-      ASSERT_EQ(out[static_cast<std::size_t>(j)], low32(exact)) << "C(" << base + j << ", " << j << ")";
+      ASSERT_EQ(out[static_cast<std::size_t>(j)], low32(exact))
+          << "C(" << base + j << ", " << j << ")";
       if (exact != 0 && mpz_scan1(exact.get_mpz_t(), 0) >= 32) ++reached_32;
     }
   }
@@ -60,18 +73,28 @@ TEST(Binomial, RowsMatchExactValues) {
 TEST(Binomial, SingleValuesMatchExactValues) {
   std::mt19937_64 rng(11);
   // Exact values stay affordable while min(k, n - k) is modest.
-  std::vector<std::pair<std::int64_t, std::int64_t>> nk = {
-      {0, 0}, {1, 0}, {1, 1}, {5, 2}, {5, 6}, {5, -1}, {64, 32}, {(1LL << 32) - 1, 1 << 12},
-      {1LL << 32, (1LL << 32) - 77}, {(1LL << 33) + 5, 12345}, {(1LL << 61) + 3, 999}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> nk = {{0, 0},
+                                                           {1, 0},
+                                                           {1, 1},
+                                                           {5, 2},
+                                                           {5, 6},
+                                                           {5, -1},
+                                                           {64, 32},
+                                                           {(1LL << 32) - 1, 1 << 12},
+                                                           {1LL << 32, (1LL << 32) - 77},
+                                                           {(1LL << 33) + 5, 12345},
+                                                           {(1LL << 61) + 3, 999}};
   for (int i = 0; i < 300; ++i) {
     const std::int64_t n = static_cast<std::int64_t>(rng() >> (rng() % 50 + 14));
-    const std::int64_t k = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::min<std::int64_t>(n, 3000) + 1));
+    const std::int64_t k = static_cast<std::int64_t>(
+        rng() % static_cast<std::uint64_t>(std::min<std::int64_t>(n, 3000) + 1));
     nk.push_back({n, rng() % 2 ? k : n - k});
   }
   // Small n exhaustively, where the powers of two come and go fastest.
   for (std::int64_t n = 0; n <= 70; ++n)
     for (std::int64_t k = 0; k <= n; ++k) nk.push_back({n, k});
-  for (auto [n, k] : nk) ASSERT_EQ(binomial(n, k), low32(binom(n, k))) << "C(" << n << ", " << k << ")";
+  for (auto [n, k] : nk)
+    ASSERT_EQ(binomial(n, k), low32(binom(n, k))) << "C(" << n << ", " << k << ")";
 }
 
 // Where exact values are out of reach: the logarithmic-time value against the
@@ -83,8 +106,10 @@ TEST(Binomial, SingleValuesMatchRowsForHugeArguments) {
   for (std::int64_t base : {(1LL << 31) - 3, 1LL << 32, 3000000000LL, (1LL << 40) + 12345}) {
     rows.fill(base, count, out.data());
     for (std::int64_t j = 0; j < count; j += 7) {
-      ASSERT_EQ(binomial(base + j, j), out[static_cast<std::size_t>(j)]) << "C(" << base + j << ", " << j << ")";
-      ASSERT_EQ(binomial(base + j, base), out[static_cast<std::size_t>(j)]) << "C(" << base + j << ", " << base << ")";
+      ASSERT_EQ(binomial(base + j, j), out[static_cast<std::size_t>(j)])
+          << "C(" << base + j << ", " << j << ")";
+      ASSERT_EQ(binomial(base + j, base), out[static_cast<std::size_t>(j)])
+          << "C(" << base + j << ", " << base << ")";
     }
   }
 }
@@ -94,17 +119,30 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   constexpr std::int64_t w = 70;
   const binomial_rows rows(w);
   std::vector<std::uint32_t> g(w), scratch(w);
-  const std::vector<std::pair<std::int64_t, std::int64_t>> hd = {
-      {0, 0}, {1, 0}, {1, 1}, {2, 1}, {5, 2}, {31, 16}, {32, 16}, {33, 17}, {64, 32}, {65, 33},
-      {100, 50}, {2147483647, 1073741824}, {2147483648LL, 1073741824}, {4294967294LL, 2147483647}};
+  const std::vector<std::pair<std::int64_t, std::int64_t>> hd = {{0, 0},
+                                                                 {1, 0},
+                                                                 {1, 1},
+                                                                 {2, 1},
+                                                                 {5, 2},
+                                                                 {31, 16},
+                                                                 {32, 16},
+                                                                 {33, 17},
+                                                                 {64, 32},
+                                                                 {65, 33},
+                                                                 {100, 50},
+                                                                 {2147483647, 1073741824},
+                                                                 {2147483648LL, 1073741824},
+                                                                 {4294967294LL, 2147483647}};
   for (auto [h, d] : hd) {
     full_rows_series(h, d, w, rows, g.data(), scratch.data());
     for (std::int64_t j = 0; j < w; ++j) {
       mpz_class exact = 0;
       for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
-        exact += binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+        exact +=
+            binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
       }
-      ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact)) << "h " << h << " d " << d << " j " << j;
+      ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact))
+          << "h " << h << " d " << d << " j " << j;
     }
   }
 }
@@ -125,7 +163,8 @@ TEST(Binomial, FullColumnsKernelMatchesExactSum) {
   for (std::int64_t dx : {0LL, 1LL, 2LL, 7LL, 63LL, 64LL, 1000LL, 2147483646LL, 4294967295LL}) {
     full_columns_kernel(dx, h, rows, powers, even.data(), odd.data(), scratch.data());
     for (std::int64_t k = 0; k < h; ++k) {
-      ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false))) << dx << ' ' << k;
+      ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false)))
+          << dx << ' ' << k;
       ASSERT_EQ(odd[static_cast<std::size_t>(k)],
                 low32(free_paths(dx, k, true) + free_paths(dx, k - 1, false)))
           << dx << ' ' << k;

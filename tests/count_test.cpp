@@ -1,8 +1,9 @@
 // The counting cases that matter, through f and the bounds as the driver sets them.
+#include "count.h"
+
 #include <gtest/gtest.h>
 
 #include "bounds.h"
-#include "count.h"
 #include "reference.h"
 
 namespace pathcount {
@@ -32,19 +33,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Count,
     ::testing::Values(
         count_case{{1, 1, 0, 0, 0, 0}, 1, "start is the target"},
-        count_case{{1, 1, 0, 0, 1, 1}, 1, "(1, 0) fails"},
-        count_case{{1, 1, 0, 0, 1, 2}, 3, ""},
-        count_case{{1, 1, 0, 0, 2, 2}, 4, ""},
-        count_case{{1, 1, 0, 0, 3, 3}, 8, ""},
-        count_case{{1, 1, 0, 0, 4, 4}, 42, ""},
-        count_case{{1, 1, 0, 0, 5, 5}, 101, ""},
+        count_case{{1, 1, 0, 0, 1, 1}, 1, "(1, 0) fails"}, count_case{{1, 1, 0, 0, 1, 2}, 3, ""},
+        count_case{{1, 1, 0, 0, 2, 2}, 4, ""}, count_case{{1, 1, 0, 0, 3, 3}, 8, ""},
+        count_case{{1, 1, 0, 0, 4, 4}, 42, ""}, count_case{{1, 1, 0, 0, 5, 5}, 101, ""},
         count_case{{2, 1, 0, 0, 3, 3}, 15, "steeper boundary"},
         count_case{{-1, -1, 0, 0, 2, 2}, 4, "negative over negative"},
         count_case{{1, 2, 0, 0, 3, 3}, 0, "target fails"},
         count_case{{1, 1, 2, 2, 1, 1}, 0, "start beyond target"},
         count_case{{1, 1, 0, 2, 5, 1}, 0, "start above target row"},
-        count_case{{1, 1, -1, -1, 1, 1}, 3, "-1 is odd"},
-        count_case{{3, 2, -2, -1, 2, 3}, 70, ""},
+        count_case{{1, 1, -1, -1, 1, 1}, 3, "-1 is odd"}, count_case{{3, 2, -2, -1, 2, 3}, 70, ""},
         count_case{{0, 0, 0, 0, 3, 3}, 30, "0/0 is NaN"},
         count_case{{1, 0, 0, 0, 3, 3}, 30, "NaN on row 0, +inf above"},
         count_case{{-1, 0, 0, 0, 3, 3}, 0, "-inf above row 0"},

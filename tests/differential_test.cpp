@@ -42,8 +42,7 @@ TEST_P(Differential, ExhaustiveSmallDomain) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Differential,
-                         ::testing::ValuesIn(testing::all_engine_variants()),
+INSTANTIATE_TEST_SUITE_P(Engines, Differential, ::testing::ValuesIn(testing::all_engine_variants()),
                          [](const auto& info) { return testing::variant_name(info.param); });
 
 }  // namespace

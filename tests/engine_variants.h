@@ -11,7 +11,8 @@ namespace pathcount::testing {
 
 inline std::vector<engine_options> all_engine_variants() {
   std::vector<engine_options> v;
-  for (int bits = 0; bits < 8; ++bits) v.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
+  for (int bits = 0; bits < 8; ++bits)
+    v.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
   return v;
 }
 

@@ -33,9 +33,15 @@ problem random_box(std::mt19937& rng, const shape& s) {
   const std::int64_t w = pick(0, s.max_w - 1), h = pick(0, s.max_h - 1);
   std::int64_t y0 = 0;
   switch (rng() % 3) {
-    case 0: y0 = pick(-50, 1000); break;
-    case 1: y0 = pick(1 << 24, 1 << 26); break;
-    default: y0 = pick(0, INT32_MAX - h); break;
+    case 0:
+      y0 = pick(-50, 1000);
+      break;
+    case 1:
+      y0 = pick(1 << 24, 1 << 26);
+      break;
+    default:
+      y0 = pick(0, INT32_MAX - h);
+      break;
   }
   problem p;
   p.s2 = static_cast<std::int32_t>(y0);
@@ -52,7 +58,8 @@ problem random_box(std::mt19937& rng, const shape& s) {
   p.n = static_cast<std::int32_t>(pick(1, 1 << 20));
   p.m = static_cast<std::int32_t>(std::clamp(std::round(q * p.n), 1.0, 2147483647.0));
   const double line = static_cast<double>(p.m) / p.n * static_cast<double>(p.e2);
-  const std::int64_t e1 = static_cast<std::int64_t>(std::clamp(std::floor(line), -2e9, 2e9)) - pick(0, 2);
+  const std::int64_t e1 =
+      static_cast<std::int64_t>(std::clamp(std::floor(line), -2e9, 2e9)) - pick(0, 2);
   p.e1 = static_cast<std::int32_t>(e1);
   p.s1 = static_cast<std::int32_t>(std::max<std::int64_t>(e1 - w, INT32_MIN));
   return p;
@@ -69,13 +76,18 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
     if (box.width(box.s2) < box.full_width()) ++cut;
     const std::uint32_t plain = sweep_rows(box, false);
     const std::string input = testing::to_input(p);
-    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::always), plain) << "rows, always jump: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::by_cost), plain) << "rows, by cost: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::always), plain)
+        << "rows, always jump: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::by_cost), plain)
+        << "rows, by cost: " << input;
     ASSERT_EQ(sweep_rows(box, true), plain) << "rows, vector: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::always), plain) << "rows, vector, always jump: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::by_cost), plain) << "rows, vector, by cost: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::always), plain)
+        << "rows, vector, always jump: " << input;
+    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::by_cost), plain)
+        << "rows, vector, by cost: " << input;
     ASSERT_EQ(count_columns(box, false), plain) << "columns, no jumps: " << input;
-    ASSERT_EQ(count_columns(box, true, jump_rule::always), plain) << "columns, always jump: " << input;
+    ASSERT_EQ(count_columns(box, true, jump_rule::always), plain)
+        << "columns, always jump: " << input;
     ASSERT_EQ(count_columns(box, true, jump_rule::by_cost), plain) << "columns, by cost: " << input;
     ASSERT_EQ(count_paths(p), plain) << "default engine: " << input;
   }

@@ -29,7 +29,8 @@ class problem_generator {
       p.n = edge_value();
       if (p.n == 0) p.n = 1;
       const double r = std::uniform_real_distribution<double>(-0.2, 2.0)(rng_);
-      p.m = static_cast<std::int32_t>(std::clamp(std::round(p.n * r), double(min32), double(max32)));
+      p.m =
+          static_cast<std::int32_t>(std::clamp(std::round(p.n * r), double(min32), double(max32)));
     }
     const std::int64_t h = pick(0, max_side);
     const std::int64_t w = pick(0, max_side);
@@ -67,26 +68,33 @@ class problem_generator {
 
   // Around 0, 2^24, 2^25, 2^30 and the limits, with either sign, or anywhere.
   std::int64_t near_edge() {
-    static constexpr std::int64_t centres[] = {0,       1 << 24, 1 << 25, 1 << 26, 1 << 30,
-                                               max32,   min32,   -(1 << 24), -(1 << 30)};
+    static constexpr std::int64_t centres[] = {0,     1 << 24, 1 << 25,    1 << 26,   1 << 30,
+                                               max32, min32,   -(1 << 24), -(1 << 30)};
     const std::int64_t c = centres[rng_() % std::size(centres)];
     return std::clamp(c + pick(-8, 8), min32, max32);
   }
 
   std::int32_t edge_value() {
     switch (rng_() % 4) {
-      case 0: return static_cast<std::int32_t>(pick(-4, 4));
-      case 1: return static_cast<std::int32_t>(near_edge());
-      case 2: return static_cast<std::int32_t>(pick(1, 1000));
-      default: return static_cast<std::int32_t>(pick(min32, max32));
+      case 0:
+        return static_cast<std::int32_t>(pick(-4, 4));
+      case 1:
+        return static_cast<std::int32_t>(near_edge());
+      case 2:
+        return static_cast<std::int32_t>(pick(1, 1000));
+      default:
+        return static_cast<std::int32_t>(pick(min32, max32));
     }
   }
 
   std::int64_t row_value() {
     switch (rng_() % 3) {
-      case 0: return pick(-6, 6);
-      case 1: return near_edge();
-      default: return pick(min32, max32);
+      case 0:
+        return pick(-6, 6);
+      case 1:
+        return near_edge();
+      default:
+        return pick(min32, max32);
     }
   }
 

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"empty", "", {0, 0, 0, 0, 0, 0}},
         read_case{"trailing_values_ignored", "1 1 0 0 2 2 7 7 x", {1, 1, 0, 0, 2, 2}},
         read_case{"nul_byte_fails", std::string("1 1\0 2 2 2 2", 11), {1, 1, 0, 0, 0, 0}},
-        read_case{"non_ascii_space_fails", "1 1 \xc2\xa0" "2 2 2 2", {1, 1, 0, 0, 0, 0}}),
+        read_case{"non_ascii_space_fails",
+                  "1 1 \xc2\xa0"
+                  "2 2 2 2",
+                  {1, 1, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

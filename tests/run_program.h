@@ -8,8 +8,8 @@ namespace pathcount::testing {
 
 struct run_result {
   std::string out, err;
-  int status = -1;    // exit status, or -1 when the process did not exit normally
-  int signal = 0;     // the terminating signal, if any
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;   // the terminating signal, if any
 };
 
 // `address_space_limit`, when non-zero, is set as the child's RLIMIT_AS in bytes.

@@ -7,8 +7,8 @@
 // the printed text. Besides, every engine variant must agree, the reader over a
 // FILE must agree with the reader over a string, and the canonical text of a
 // problem must read back as that problem. Each input is also turned into a
-// small box that the boundary runs through, and that box is counted too. Any disagreement prints
-// the input and aborts, so libFuzzer keeps it as a crash.
+// small box that the boundary runs through, and that box is counted too. Any
+// disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The driver: read the six values, store the bounds, call f once from the start
 // point, print the count in decimal with no line terminator.
-#include <charconv>
 #include <cstdio>
 #include <new>
 
 #include "bounds.h"
+#include "print_count.h"
 #include "read_input.h"
 
 int main() {
@@ -21,8 +21,7 @@ int main() {
     std::fputs("pathcount: not enough memory for this count\n", stderr);
     return 1;
   }
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  std::fwrite(digits, 1, static_cast<std::size_t>(end - digits), stdout);
+  char digits[count_text_size];
+  std::fwrite(digits, 1, format_count(count, digits), stdout);
   return 0;
 }

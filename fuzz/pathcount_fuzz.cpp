@@ -1,0 +1,201 @@
+// Arbitrary bytes through the whole pipeline: reading, counting, printing.
+//
+// Every input is checked against oracles that share no code with the program:
+// the standard library's own chain of formatted reads for the six values, the
+// literal per-point region test for answers that must be 0, the literal
+// recursion for the count whenever its region is small, and std::to_string for
+// the printed text. Besides, every engine variant must agree, the reader over a
+// FILE must agree with the reader over a string, and the canonical text of a
+// problem must read back as that problem. Each input is also turned into a
+// small box that the boundary runs through, and that box is counted too. Any
+// disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "bounds.h"
+#include "count.h"
+#include "engine_variants.h"
+#include "print_count.h"
+#include "read_input.h"
+#include "reference.h"
+
+namespace {
+
+using pathcount::problem;
+
+// Boxes up to this many points are counted by every engine variant and by the
+// recursion (within its budget); larger admissible boxes are not counted at
+// all, so that one input costs at most a few milliseconds.
+constexpr std::int64_t max_counted_area = std::int64_t{1} << 16;
+constexpr std::uint64_t reference_budget = 50'000;
+
+std::string_view current_input;
+
+std::string printable(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void fail(const char* what, const problem& p, const std::string& detail) {
+  std::fprintf(stderr, "MISMATCH: %s\n  input bytes: \"%s\"\n  problem: %s\n  %s\n", what,
+               printable(current_input.substr(0, 512)).c_str(),
+               pathcount::testing::to_input(p).c_str(), detail.c_str());
+  std::abort();
+}
+
+bool same(const problem& a, const problem& b) {
+  return a.m == b.m && a.n == b.n && a.s1 == b.s1 && a.s2 == b.s2 && a.e1 == b.e1 && a.e2 == b.e2;
+}
+
+// The six values as the standard library's formatted reads store them.
+problem stream_read(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  problem p;
+  in >> p.m >> p.n >> p.s1 >> p.s2 >> p.e1 >> p.e2;
+  return p;
+}
+
+problem file_read(std::string_view text) {
+  std::FILE* f = text.empty() ? std::fopen("/dev/null", "rb")
+                              : fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  if (f == nullptr) std::abort();
+  const problem p = pathcount::read_problem(f);
+  std::fclose(f);
+  return p;
+}
+
+// The literal region test for one point.
+bool fails_region(const problem& p, std::int32_t x, std::int32_t y) {
+  const float q = static_cast<float>(p.m) / static_cast<float>(p.n);
+  const float bound = q * static_cast<float>(y);
+  return static_cast<float>(x) > bound;
+}
+
+// f through the bounds, exactly as the driver calls it.
+std::uint32_t driver_count(const problem& p) {
+  pathcount::m = p.m;
+  pathcount::n = p.n;
+  pathcount::e1 = p.e1;
+  pathcount::e2 = p.e2;
+  return static_cast<std::uint32_t>(pathcount::f(p.s1, p.s2));
+}
+
+void check_printing(const problem& p, std::uint32_t count) {
+  const auto value = static_cast<std::int32_t>(count);
+  char text[pathcount::count_text_size];
+  const std::size_t len = pathcount::format_count(value, text);
+  const std::string expected = std::to_string(value);
+  if (std::string_view(text, len) != expected) {
+    fail("printed text", p, "printed \"" + std::string(text, len) + "\", expected " + expected);
+  }
+}
+
+void check_count(const problem& p) {
+  const bool start_in = p.s1 <= p.e1 && p.s2 <= p.e2 && !fails_region(p, p.s1, p.s2);
+  const bool target_in = !fails_region(p, p.e1, p.e2);
+  if (!start_in || !target_in) {
+    // No admissible path: the answer is 0 at once, whatever the size of the box.
+    const std::uint32_t c = driver_count(p);
+    if (c != 0) fail("count of a problem with no admissible path", p, std::to_string(c));
+    for (const auto& opt : pathcount::testing::all_engine_variants()) {
+      const std::uint32_t v = pathcount::count_paths(p, opt);
+      if (v != 0)
+        fail("variant count with no admissible path", p,
+             pathcount::testing::variant_name(opt) + " gave " + std::to_string(v));
+    }
+    check_printing(p, c);
+    return;
+  }
+  const std::int64_t width = std::int64_t{p.e1} - p.s1 + 1;
+  const std::int64_t height = std::int64_t{p.e2} - p.s2 + 1;
+  if (width > max_counted_area || height > max_counted_area || width * height > max_counted_area) {
+    return;
+  }
+  const std::uint32_t c = driver_count(p);
+  for (const auto& opt : pathcount::testing::all_engine_variants()) {
+    const std::uint32_t v = pathcount::count_paths(p, opt);
+    if (v != c) {
+      fail("engine variants disagree", p,
+           "f gave " + std::to_string(c) + ", " + pathcount::testing::variant_name(opt) + " gave " +
+               std::to_string(v));
+    }
+  }
+  if (const auto expected = pathcount::testing::reference_count(p, reference_budget)) {
+    if (*expected != c) {
+      fail("count against the recursion", p,
+           "engine " + std::to_string(c) + ", recursion " + std::to_string(*expected));
+    }
+  }
+  check_printing(p, c);
+}
+
+// A small box that the boundary runs through: the slope and start row as read,
+// a height and width of at most 6 taken from the other values, and the target
+// column within two of where the real-valued bound of the target row lies.
+// Random bytes rarely spell such a box, and its rows are where binary32
+// rounding decides the answer.
+std::optional<problem> boundary_box(const problem& p) {
+  constexpr std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t min32 = std::numeric_limits<std::int32_t>::min();
+  const std::int64_t w = static_cast<std::uint32_t>(p.s1) % 7;
+  const std::int64_t top =
+      std::min(std::int64_t{p.s2} + static_cast<std::uint32_t>(p.e2) % 7, max32);
+  const double bound =
+      static_cast<double>(p.m) / static_cast<double>(p.n) * static_cast<double>(top);
+  if (!std::isfinite(bound)) return std::nullopt;
+  std::int64_t e1 = static_cast<std::int64_t>(std::floor(std::clamp(bound, -3e9, 3e9))) +
+                    static_cast<std::uint32_t>(p.e1) % 5 - 2;
+  e1 = std::clamp(e1, min32 + w, max32);
+  return problem{p.m,
+                 p.n,
+                 static_cast<std::int32_t>(e1 - w),
+                 p.s2,
+                 static_cast<std::int32_t>(e1),
+                 static_cast<std::int32_t>(top)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  current_input = text;
+
+  const problem p = pathcount::parse_problem(text);
+  const problem by_stream = stream_read(text);
+  if (!same(p, by_stream)) {
+    fail("reader against formatted stream reads", p,
+         "stream reads give " + pathcount::testing::to_input(by_stream));
+  }
+  const problem by_file = file_read(text);
+  if (!same(p, by_file)) {
+    fail("reader over a FILE", p, "FILE reader gives " + pathcount::testing::to_input(by_file));
+  }
+  const std::string canonical = pathcount::testing::to_input(p);
+  if (!same(pathcount::parse_problem(canonical), p)) {
+    fail("canonical text does not read back", p, canonical);
+  }
+
+  check_count(p);
+  if (const auto q = boundary_box(p)) check_count(*q);
+  return 0;
+}

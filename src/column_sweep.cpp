@@ -13,16 +13,15 @@
 
 namespace pathcount {
 
-void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd) {
-  std::uint32_t below = 0;                                  // new[t-1]
-  std::uint32_t old_below = low > 0 ? column[low - 1] : 0;  // old[t-1]
-  const std::int64_t odd_base = first_odd ? 1 : 0;
-  for (std::int64_t t = low; t < h; ++t) {
-    const std::uint32_t old = column[t];
-    const std::uint32_t diagonal = ((t - 1 + odd_base) & 1) != 0 ? old_below : 0u;
-    below = below + old + diagonal;
-    old_below = old;
-    column[t] = below;
+void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
+                 const row_kernels* kernels) {
+  const std::uint32_t old_below = low > 0 ? column[low - 1] : 0u;
+  // Row low - 1 decides the diagonal into row low.
+  const bool first_diagonal = ((low - 1 + (first_odd ? 1 : 0)) & 1) != 0;
+  if (kernels && h - low >= min_vector_column) {
+    kernels->column(column + low, h - low, old_below, first_diagonal);
+  } else {
+    column_step_from(column + low, 0, h - low, 0, old_below, first_diagonal);
   }
 }
 
@@ -65,7 +64,8 @@ class column_block {
 
 }  // namespace
 
-std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
+std::uint32_t count_columns(const staircase& box, bool vector, bool jumps, jump_rule rule) {
+  const row_kernels* kernels = vector ? best_row_kernels() : nullptr;
   const std::int64_t h = box.height();
   const bool first_odd = (box.s2 & 1) != 0;
   // Column s1 is admissible all the way up: one path to each of its points.
@@ -92,7 +92,7 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
     if (right <= x) continue;
     // Columns x + 1 .. right start at row t. Step into the first of them, then
     // clear the rows that no longer belong to any column.
-    column_step(column.data(), t, h, first_odd);
+    column_step(column.data(), t, h, first_odd, kernels);
     std::fill(column.begin() + low, column.begin() + t, 0u);
     low = t;
     const std::int64_t more = right - (x + 1);  // further columns in this run
@@ -108,7 +108,8 @@ std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule) {
       if (right == box.e1) return js->block.entry(tall - 1);  // only the target's entry is wanted
       for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
     } else {
-      for (std::int64_t k = 0; k < more; ++k) column_step(column.data(), low, h, first_odd);
+      for (std::int64_t k = 0; k < more; ++k)
+        column_step(column.data(), low, h, first_odd, kernels);
     }
     x = right;
     if (x == box.e1) break;

@@ -6,19 +6,25 @@
 #include <cstdint>
 
 #include "row_runs.h"
+#include "row_step.h"
 #include "staircase.h"
 
 namespace pathcount {
+
+// Below this height the scalar column step is as fast.
+inline constexpr std::int64_t min_vector_column = 16;
 
 // One column of the count, in place, modulo 2^32: for rows t in [low, h),
 //   new[t] = new[t-1] + old[t] + (row t-1 odd ? old[t-1] : 0),  new[low-1] = 0,
 // where old[low-1] is the previous column's value there (0 when low == 0) and
 // row t is odd when t + first_odd is odd. Rows below low are left as they were.
-// Preconditions: 0 <= low <= h.
-void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd);
+// `kernels` (or nullptr: scalar) does the work. Preconditions: 0 <= low <= h.
+void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
+                 const row_kernels* kernels);
 
-// Preconditions: the start and the target are admissible. `jumps` allows the
-// closed form across runs of equal columns.
-std::uint32_t count_columns(const staircase& box, bool jumps, jump_rule rule = jump_rule::by_cost);
+// Preconditions: the start and the target are admissible. `vector` allows the
+// vector column step, `jumps` the closed form across runs of equal columns.
+std::uint32_t count_columns(const staircase& box, bool vector, bool jumps,
+                            jump_rule rule = jump_rule::by_cost);
 
 }  // namespace pathcount

@@ -26,7 +26,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     return free_paths(box.full_width() - 1, box.height() - 1, (box.s2 & 1) != 0);
   }
   // Memory goes with the side the count runs along: take the shorter one.
-  if (opt.columns && box.full_width() > box.height()) return count_columns(box, opt.closed_forms);
+  if (opt.columns && box.full_width() > box.height())
+    return count_columns(box, opt.vector_kernels, opt.closed_forms);
   if (opt.closed_forms) return count_rows_with_jumps(box, opt.vector_kernels);
   return sweep_rows(box, opt.vector_kernels);
 }

@@ -26,6 +26,21 @@ inline void row_step_from(std::uint32_t* row, std::int64_t begin, std::int64_t e
   }
 }
 
+// The same step down a column, where the diagonal alternates from point to point:
+//   new[t] = new[t-1] + old[t] + (diagonal at t ? old[t-1] : 0),  new[-1] = 0,
+// with old[-1] = old_below, the diagonal at t = first_diagonal when t is even.
+// Scalar, from position `begin` on, given new[begin-1] and old[begin-1].
+inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t end,
+                             std::uint32_t below, std::uint32_t old_below, bool first_diagonal) {
+  const std::int64_t flip = first_diagonal ? 0 : 1;
+  for (std::int64_t t = begin; t < end; ++t) {
+    const std::uint32_t old = c[t];
+    below = below + old + (((t + flip) & 1) == 0 ? old_below : 0u);
+    old_below = old;
+    c[t] = below;
+  }
+}
+
 // Vector kernels of one instruction set.
 //   step: one row step, same preconditions as row_step.
 //   pass: pass_rows row steps in one sweep. widths[0, pass_rows) are the new rows'
@@ -33,11 +48,13 @@ inline void row_step_from(std::uint32_t* row, std::int64_t begin, std::int64_t e
 //     row[0, widths[last] + pass_rows) is readable and writable, holds the
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
+//   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
 struct row_kernels {
   const char* name;
   int pass_rows;
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+  void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
 };
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;

@@ -19,22 +19,25 @@ PATHCOUNT_AVX2 inline __m256i rotate_up(__m256i v) {
   return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
 }
 
-// Preconditions: as row_step; no alignment needed.
-// Each block of 8: x = old + d * old shifted one place, then a prefix sum of x in
+// The 8-wide blocks of a step over row[0, width): lane j of `d` is all ones where
+// point j of a block takes the diagonal. `left` and `old_left` carry new[i-1] and
+// old[i-1] in and out; returns where the blocks stopped. No alignment needed.
+// Each block: x = old + d * old shifted one place, then a prefix sum of x in
 // three shift-and-add steps; the carry from earlier blocks is added after, and
 // grows by the block's total, which is found off the carry's dependency chain.
-PATHCOUNT_AVX2 void step_avx2(std::uint32_t* row, std::int64_t width, bool diagonal) {
-  const __m256i d = _mm256_set1_epi32(diagonal ? -1 : 0);
+PATHCOUNT_AVX2 inline std::int64_t step_blocks(std::uint32_t* row, std::int64_t width, __m256i d,
+                                               std::uint32_t& left, std::uint32_t& old_left) {
   const __m256i last = _mm256_set1_epi32(7);
-  __m256i carry = _mm256_setzero_si256();     // new[i-1] in every lane
-  __m256i prev_rot = _mm256_setzero_si256();  // lane 0: old[i-1]
+  __m256i carry = _mm256_set1_epi32(static_cast<int>(left));  // new[i-1] in every lane
+  __m256i prev_rot =
+      _mm256_setr_epi32(static_cast<int>(old_left), 0, 0, 0, 0, 0, 0, 0);  // lane 0: old[i-1]
   std::int64_t i = 0;
   for (; i + 8 <= width; i += 8) {
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
     const __m256i rot = rotate_up(old);
-    const __m256i old_left = _mm256_blend_epi32(rot, prev_rot, 1);
+    const __m256i old_left_v = _mm256_blend_epi32(rot, prev_rot, 1);
     prev_rot = rot;
-    __m256i x = _mm256_add_epi32(old, _mm256_and_si256(old_left, d));
+    __m256i x = _mm256_add_epi32(old, _mm256_and_si256(old_left_v, d));
     x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
     x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
     const __m256i low_total = _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xFF);
@@ -43,9 +46,28 @@ PATHCOUNT_AVX2 void step_avx2(std::uint32_t* row, std::int64_t width, bool diago
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_add_epi32(x, carry));
     carry = _mm256_add_epi32(carry, total);
   }
-  const auto left = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(carry));
-  const auto old_left = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(prev_rot));
+  left = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(carry));
+  old_left = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(prev_rot));
+  return i;
+}
+
+// Preconditions: as row_step.
+PATHCOUNT_AVX2 void step_avx2(std::uint32_t* row, std::int64_t width, bool diagonal) {
+  std::uint32_t left = 0, old_left = 0;
+  const std::int64_t i =
+      step_blocks(row, width, _mm256_set1_epi32(diagonal ? -1 : 0), left, old_left);
   row_step_from(row, i, width, left, old_left, diagonal);
+}
+
+// Preconditions: as row_kernels::column. Blocks start at even points, so the
+// diagonal's pattern is the same in every block.
+PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
+                                bool first_diagonal) {
+  const __m256i d = first_diagonal ? _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0)
+                                   : _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+  std::uint32_t below = 0;
+  const std::int64_t t = step_blocks(c, n, d, below, old_below);
+  column_step_from(c, t, n, below, old_below, first_diagonal);
 }
 
 // The wavefront: lane j of block b holds row r = 8b + j of the pass at position
@@ -133,7 +155,7 @@ PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bo
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const row_kernels avx2_kernels = {"avx2", wave<4>::rows, step_avx2, pass_avx2<4>};
+const row_kernels avx2_kernels = {"avx2", wave<4>::rows, step_avx2, pass_avx2<4>, column_avx2};
 
 }  // namespace pathcount
 

@@ -85,10 +85,14 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
         << "rows, vector, always jump: " << input;
     ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::by_cost), plain)
         << "rows, vector, by cost: " << input;
-    ASSERT_EQ(count_columns(box, false), plain) << "columns, no jumps: " << input;
-    ASSERT_EQ(count_columns(box, true, jump_rule::always), plain)
-        << "columns, always jump: " << input;
-    ASSERT_EQ(count_columns(box, true, jump_rule::by_cost), plain) << "columns, by cost: " << input;
+    for (bool vector : {false, true}) {
+      const std::string how = vector ? "columns, vector, " : "columns, scalar, ";
+      ASSERT_EQ(count_columns(box, vector, false), plain) << how << "no jumps: " << input;
+      ASSERT_EQ(count_columns(box, vector, true, jump_rule::always), plain)
+          << how << "always jump: " << input;
+      ASSERT_EQ(count_columns(box, vector, true, jump_rule::by_cost), plain)
+          << how << "by cost: " << input;
+    }
     ASSERT_EQ(count_paths(p), plain) << "default engine: " << input;
   }
   EXPECT_GT(counted, 200);

@@ -50,6 +50,37 @@ std::vector<const row_kernels*> kernel_sets() {
 
 class Kernels : public ::testing::TestWithParam<const row_kernels*> {};
 
+// The column step against a literal loop: the diagonal alternates along the
+// column, old[-1] comes from below, and guard values past n stay untouched.
+TEST_P(Kernels, ColumnMatchesLiteralLoop) {
+  const row_kernels& k = *GetParam();
+  std::mt19937 rng(5);
+  std::vector<std::int64_t> lengths;
+  for (std::int64_t n = 0; n <= 2 * 16 + 1; ++n) lengths.push_back(n);
+  for (std::int64_t n : {63, 64, 65, 100, 1001}) lengths.push_back(n);
+  for (std::int64_t n : lengths) {
+    for (int rep = 0; rep < 20; ++rep) {
+      const bool first_diagonal = rep % 2 == 0;
+      const std::uint32_t old_below = rep % 3 == 0 ? 0u : static_cast<std::uint32_t>(rng());
+      row_t expected = random_row(rng, n + 8, n);
+      for (std::int64_t t = n; t < n + 8; ++t) expected[static_cast<std::size_t>(t)] = 0xdeadbeef;
+      row_t got = expected;
+      std::uint32_t below = 0, old = old_below;
+      for (std::int64_t t = 0; t < n; ++t) {
+        const std::uint32_t here = expected[static_cast<std::size_t>(t)];
+        const bool diagonal = (t % 2 == 0) == first_diagonal;
+        below = below + here + (diagonal ? old : 0u);
+        old = here;
+        expected[static_cast<std::size_t>(t)] = below;
+      }
+      k.column(got.data(), n, old_below, first_diagonal);
+      ASSERT_EQ(got, expected) << k.name << " n " << n << " first_diagonal " << first_diagonal
+                               << " old_below " << old_below << "\nexpected " << dump(expected)
+                               << "\ngot      " << dump(got);
+    }
+  }
+}
+
 TEST_P(Kernels, StepMatchesScalar) {
   const row_kernels& k = *GetParam();
   std::mt19937 rng(3);

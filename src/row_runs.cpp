@@ -48,8 +48,9 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
   for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;
 
   // Stepping a row costs about w (a tenth of that with vector kernels); the closed
-  // form costs about w * w / 2 plus 32 rows of binomials.
-  const std::int64_t per_row = kernels ? 8 : 1;
+  // form costs about w * w / 2 plus 32 rows of binomials. With vector kernels the
+  // break-even measured near h = 2w (scripts/bench-boxes, bench/boxes_bench).
+  const std::int64_t per_row = kernels ? 4 : 1;
   std::int64_t held = box.s2;  // the row the buffer holds
   std::int64_t next = box.s2;  // the first row of the next run to look at
   for (;;) {

@@ -2,6 +2,7 @@
 // can take runs the same tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,10 @@ inline std::string variant_name(const engine_options& o) {
 }
 
 }  // namespace pathcount::testing
+
+namespace pathcount {
+
+// Test output names the variant rather than dumping its bytes.
+inline void PrintTo(const engine_options& o, std::ostream* os) { *os << testing::variant_name(o); }
+
+}  // namespace pathcount

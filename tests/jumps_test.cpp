@@ -19,6 +19,8 @@ struct shape {
   std::int64_t max_w, max_h;
 };
 
+void PrintTo(const shape& s, std::ostream* os) { *os << s.name; }
+
 class Jumps : public ::testing::TestWithParam<shape> {};
 
 // A box of up to max_w x max_h points whose staircase runs from near the start to

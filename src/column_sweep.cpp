@@ -97,7 +97,11 @@ std::uint32_t count_columns(const staircase& box, bool vector, bool jumps, jump_
     low = t;
     const std::int64_t more = right - (x + 1);  // further columns in this run
     const std::int64_t tall = h - low;
-    const bool jump = jumps && more > 0 && (rule == jump_rule::always || more > tall / 2 + 100);
+    // Crossing a block costs about tall * tall (only tall * 64 for the last block,
+    // which needs one entry); stepping costs more * tall.
+    const bool last = right == box.e1;
+    const bool jump =
+        jumps && more > 0 && (rule == jump_rule::always || more > (last ? 64 : tall / 2 + 100));
     if (jump) {
       if (!js) js = std::make_unique<jump_space>(h);
       full_columns_kernel(more - 1, tall, js->rows, js->powers, js->even.data(), js->odd.data(),
@@ -105,7 +109,7 @@ std::uint32_t count_columns(const staircase& box, bool vector, bool jumps, jump_
       std::uint32_t* c = column.data() + low;
       const std::int64_t odd_base = (low + (first_odd ? 1 : 0)) & 1;
       js->block.load(c, tall, odd_base, js->even.data(), js->odd.data());
-      if (right == box.e1) return js->block.entry(tall - 1);  // only the target's entry is wanted
+      if (last) return js->block.entry(tall - 1);  // only the target's entry is wanted
       for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
     } else {
       for (std::int64_t k = 0; k < more; ++k)

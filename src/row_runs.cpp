@@ -48,19 +48,23 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
   for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;
 
   // Stepping a row costs about w (a tenth of that with vector kernels); the closed
-  // form costs about w * w / 2 plus 32 rows of binomials. With vector kernels the
+  // form costs about w * w / 2 plus 32 rows of binomials, and for the last run,
+  // which needs one coefficient, only the binomials. With vector kernels the
   // break-even measured near h = 2w (scripts/bench-boxes, bench/boxes_bench).
   const std::int64_t per_row = kernels ? 4 : 1;
+  constexpr std::int64_t last_run_rows = 64;
   std::int64_t held = box.s2;  // the row the buffer holds
   std::int64_t next = box.s2;  // the first row of the next run to look at
   for (;;) {
     const std::int64_t w = box.width(static_cast<std::int32_t>(next));
     const std::int64_t end = last_row_of_width(box, next, w);
     const std::int64_t h = end - next;
-    const bool jump = h > 0 && (rule == jump_rule::always || h > per_row * (w / 2 + 100));
+    const bool last = end == box.e2;
+    const bool jump = h > 0 && (rule == jump_rule::always ||
+                                h > (last ? last_run_rows : per_row * (w / 2 + 100)));
     if (!jump) {
       // Leave the rows for one long sweep: vector passes span many short runs.
-      if (end == box.e2) {
+      if (last) {
         advance_rows(row.data(), box, held, end, kernels);
         return row[static_cast<std::size_t>(full - 1)];
       }
@@ -70,7 +74,7 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
     if (held < next) advance_rows(row.data(), box, held, next, kernels);
     if (!js) js = std::make_unique<jump_space>(full);
     full_rows_series(h, odd_count(next, end), w, js->rows, js->g.data(), js->scratch.data());
-    if (end == box.e2) return last_coefficient(row.data(), js->g.data(), w);  // w is the full width
+    if (last) return last_coefficient(row.data(), js->g.data(), w);  // w is the full width
     multiply_truncated(row.data(), js->g.data(), w);
     held = end;
     next = end + 1;

@@ -1,5 +1,7 @@
 // The driver: read the six values, store the bounds, call f once from the start
-// point, print the count in decimal with no line terminator.
+// point, print the count in decimal with no line terminator. Exit status 1, with
+// one line on standard error, only when the count's memory cannot be had or the
+// count cannot be written.
 #include <cstdio>
 #include <new>
 
@@ -22,6 +24,11 @@ int main() {
     return 1;
   }
   char digits[count_text_size];
-  std::fwrite(digits, 1, format_count(count, digits), stdout);
+  const std::size_t length = format_count(count, digits);
+  // A count that could not be written is a failure, not a success.
+  if (std::fwrite(digits, 1, length, stdout) != length || std::fflush(stdout) != 0) {
+    std::fputs("pathcount: cannot write the count to standard output\n", stderr);
+    return 1;
+  }
   return 0;
 }

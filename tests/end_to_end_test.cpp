@@ -47,5 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
                       e2e_case{"garbage_first", "\x01\xff 1 1 0 0 2 2", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Output that cannot be written is reported, not passed off as a success.
+TEST(EndToEndFailure, UnwritableOutputExitsOneWithOneLine) {
+  const testing::run_result r = testing::run_program("1 1 0 0 2 2", 0, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+}
+
 }  // namespace
 }  // namespace pathcount

@@ -33,7 +33,8 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-run_result run_program(const std::string& input, std::uint64_t address_space_limit) {
+run_result run_program(const std::string& input, std::uint64_t address_space_limit,
+                       const char* stdout_path) {
   const std::string in_path = temp_path("in"), out_path = temp_path("out"),
                     err_path = temp_path("err");
   {
@@ -44,7 +45,7 @@ run_result run_program(const std::string& input, std::uint64_t address_space_lim
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+    const int out = open(stdout_path ? stdout_path : out_path.c_str(), O_WRONLY | O_TRUNC);
     const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);

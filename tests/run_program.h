@@ -13,6 +13,9 @@ struct run_result {
 };
 
 // `address_space_limit`, when non-zero, is set as the child's RLIMIT_AS in bytes.
-run_result run_program(const std::string& input, std::uint64_t address_space_limit = 0);
+// `stdout_path`, when given, is opened for the child's standard output instead
+// of a capture file (r.out is then empty).
+run_result run_program(const std::string& input, std::uint64_t address_space_limit = 0,
+                       const char* stdout_path = nullptr);
 
 }  // namespace pathcount::testing

@@ -16,6 +16,8 @@ std::uint32_t inverse_odd(std::uint32_t a) {
 
 namespace {
 
+// A number as 2^twos times an odd residue modulo 2^32. Divisors come with the
+// inverse of their odd part already worked out: callers tabulate them.
 struct two_adic {
   std::uint32_t odd = 1;
   std::int64_t twos = 0;
@@ -25,10 +27,9 @@ struct two_adic {
     twos += t;
     odd *= static_cast<std::uint32_t>(k >> t);
   }
-  void divide(std::uint64_t k) {
-    const int t = std::countr_zero(k);
-    twos -= t;
-    odd *= inverse_odd(static_cast<std::uint32_t>(k >> t));
+  void divide(std::uint32_t inverse_of_odd_part, int twos_of_divisor) {
+    twos -= twos_of_divisor;
+    odd *= inverse_of_odd_part;
   }
   std::uint32_t value() const { return twos >= 32 ? 0u : odd << twos; }
 };
@@ -51,15 +52,12 @@ void binomial_rows::fill(std::int64_t base, std::int64_t count, std::uint32_t* o
     for (std::int64_t j = 1; j < count; ++j) out[j] = 0;
     return;
   }
-  std::uint32_t odd = 1;
-  std::int64_t twos = 0;
+  two_adic c;
   for (std::int64_t j = 1; j < count; ++j) {
-    const auto k = static_cast<std::uint64_t>(base + j);
-    const int t = std::countr_zero(k);
     const auto uj = static_cast<std::size_t>(j);
-    twos += t - twos_[uj];
-    odd *= static_cast<std::uint32_t>(k >> t) * inverse_[uj];
-    out[j] = twos >= 32 ? 0u : odd << twos;
+    c.multiply(static_cast<std::uint64_t>(base + j));
+    c.divide(inverse_[uj], twos_[uj]);
+    out[j] = c.value();
   }
 }
 
@@ -163,8 +161,8 @@ one_plus_z_power::one_plus_z_power(std::int64_t d) {
   for (std::int64_t k = 0; k <= k_max; ++k) {
     if (k > 0) {
       c.multiply(static_cast<std::uint64_t>(d - k + 1));
-      c.twos -= std::countr_zero(static_cast<std::uint64_t>(k));
-      c.odd *= small_inverse[static_cast<std::size_t>(k)];
+      c.divide(small_inverse[static_cast<std::size_t>(k)],
+               std::countr_zero(static_cast<std::uint64_t>(k)));
     }
     const std::int64_t i = d - k;
     std::uint32_t term = c.value() << k;  // k <= 31

@@ -35,7 +35,7 @@ std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_
 std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule rule) {
   const row_kernels* kernels = vector ? best_row_kernels() : nullptr;
   const std::int64_t full = box.full_width();
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(full + row_padding(kernels)), 0u);
+  std::vector<std::uint32_t> row = start_row(box, kernels);
   // What a jump needs, made at the first jump: a sweep that never jumps needs
   // only its row.
   struct jump_space {
@@ -45,7 +45,6 @@ std::uint32_t count_rows_with_jumps(const staircase& box, bool vector, jump_rule
         : g(static_cast<std::size_t>(w)), scratch(g.size()), rows(w) {}
   };
   std::unique_ptr<jump_space> js;
-  for (std::int64_t i = 0; i < box.width(box.s2); ++i) row[static_cast<std::size_t>(i)] = 1;
 
   // Stepping a row costs about w (a tenth of that with vector kernels); the closed
   // form costs about w * w / 2 plus 32 rows of binomials, and for the last run,

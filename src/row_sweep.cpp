@@ -4,6 +4,7 @@
 // time; the rows left over, and rows too narrow to gain, take one step each.
 #include "row_sweep.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pathcount {
@@ -19,8 +20,13 @@ bool odd(std::int64_t y) {
 
 }  // namespace
 
-std::int64_t row_padding(const row_kernels* k) {
-  return k ? k->pass_rows : 0;
+std::vector<std::uint32_t> start_row(const staircase& box, const row_kernels* k) {
+  // A pass reads and writes up to pass_rows points past the widest row.
+  std::vector<std::uint32_t> row(
+      static_cast<std::size_t>(box.full_width() + (k ? k->pass_rows : 0)), 0u);
+  // The start row: one path to each point, all along first-coordinate steps.
+  std::fill_n(row.begin(), box.width(box.s2), 1u);
+  return row;
 }
 
 void advance_rows(std::uint32_t* row, const staircase& box, std::int64_t from, std::int64_t to,
@@ -55,10 +61,7 @@ void advance_rows(std::uint32_t* row, const staircase& box, std::int64_t from, s
 
 std::uint32_t sweep_rows(const staircase& box, const row_kernels* k) {
   const std::int64_t full = box.full_width();
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(full + row_padding(k)), 0u);
-  // The start row: one path to each point, all along first-coordinate steps.
-  const std::int64_t first = box.width(box.s2);
-  for (std::int64_t i = 0; i < first; ++i) row[static_cast<std::size_t>(i)] = 1;
+  std::vector<std::uint32_t> row = start_row(box, k);
   advance_rows(row.data(), box, box.s2, box.e2, k);
   return row[static_cast<std::size_t>(full - 1)];
 }

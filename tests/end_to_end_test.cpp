@@ -15,15 +15,13 @@ struct e2e_case {
   std::string output;
 };
 
+void PrintTo(const e2e_case& c, std::ostream* os) { *os << c.name; }
+
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 
 TEST_P(EndToEnd, PrintsExactlyTheCount) {
   const e2e_case& c = GetParam();
-  const testing::run_result r = testing::run_program(c.input);
-  EXPECT_EQ(r.out, c.output);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(testing::printed(testing::run_program(c.input), c.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,11 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Output that cannot be written is reported, not passed off as a success.
 TEST(EndToEndFailure, UnwritableOutputExitsOneWithOneLine) {
-  const testing::run_result r = testing::run_program("1 1 0 0 2 2", 0, "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.signal, 0);
-  ASSERT_FALSE(r.err.empty());
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+  EXPECT_TRUE(testing::failed_with_one_line(testing::run_program("1 1 0 0 2 2", 0, "/dev/full")));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ inline std::string variant_name(const engine_options& o) {
 namespace pathcount {
 
 // Test output names the variant rather than dumping its bytes.
-inline void PrintTo(const engine_options& o, std::ostream* os) { *os << testing::variant_name(o); }
+inline void PrintTo(const engine_options& o, std::ostream* os) {
+  *os << testing::variant_name(o);
+}
 
 }  // namespace pathcount

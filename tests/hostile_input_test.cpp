@@ -55,12 +55,9 @@ void expect_same_values(const problem& got, const problem& want, const std::stri
 void expect_program_counts(const std::string& input, const problem& stored) {
   const auto expected = testing::reference_count(stored);
   ASSERT_TRUE(expected.has_value()) << "recursion too slow for " << testing::to_input(stored);
-  const testing::run_result r = testing::run_program(input);
-  EXPECT_EQ(r.out, std::to_string(static_cast<std::int32_t>(*expected)))
+  EXPECT_TRUE(testing::printed(testing::run_program(input),
+                               std::to_string(static_cast<std::int32_t>(*expected))))
       << "input: " << printable(input) << "\nvalues: " << testing::to_input(stored);
-  EXPECT_EQ(r.err, "") << "input: " << printable(input);
-  EXPECT_EQ(r.status, 0) << "input: " << printable(input);
-  EXPECT_EQ(r.signal, 0) << "input: " << printable(input);
 }
 
 // Inputs are written with three stand-ins, expanded only when the case runs so
@@ -233,11 +230,9 @@ TEST(HostileInput, BinaryGarbage) {
     if (!expected) continue;
     ++compared;
     if (testing::to_input(stored) != testing::to_input(problem{})) ++nontrivial;
-    const testing::run_result r = testing::run_program(input);
-    ASSERT_EQ(r.out, std::to_string(static_cast<std::int32_t>(*expected)))
+    ASSERT_TRUE(testing::printed(testing::run_program(input),
+                                 std::to_string(static_cast<std::int32_t>(*expected))))
         << "input: " << printable(input, 5000) << "\nvalues: " << testing::to_input(stored);
-    ASSERT_EQ(r.err, "") << "input: " << printable(input, 5000);
-    ASSERT_EQ(r.status, 0) << "input: " << printable(input, 5000);
   }
   // Most inputs must be countable, and many must store something other than zeros.
   EXPECT_GT(compared, 180);

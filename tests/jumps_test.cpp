@@ -19,7 +19,9 @@ struct shape {
   std::int64_t max_w, max_h;
 };
 
-void PrintTo(const shape& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const shape& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class Jumps : public ::testing::TestWithParam<shape> {};
 

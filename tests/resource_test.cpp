@@ -47,12 +47,7 @@ class OutOfMemory : public ::testing::TestWithParam<memory_case> {};
 TEST_P(OutOfMemory, SaysSoOnOneLineAndExitsOne) {
   SKIP_UNDER_ASAN();
   const std::string& input = GetParam().input;
-  const testing::run_result r = testing::run_program(input, 256 * mib);
-  EXPECT_EQ(r.signal, 0) << input;
-  EXPECT_EQ(r.status, 1) << input;
-  EXPECT_EQ(r.out, "") << input;
-  ASSERT_FALSE(r.err.empty()) << input;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+  EXPECT_TRUE(testing::failed_with_one_line(testing::run_program(input, 256 * mib))) << input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,10 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the count's memory and not from the limit itself.
 TEST(OutOfMemory, SmallCountUnderTheSameLimit) {
   SKIP_UNDER_ASAN();
-  const testing::run_result r = testing::run_program("1 1 0 0 5 5", 256 * mib);
-  EXPECT_EQ(r.out, "101");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(testing::printed(testing::run_program("1 1 0 0 5 5", 256 * mib), "101"));
 }
 
 // 50 MB of one byte between a prefix and a suffix, built only when the case runs.
@@ -93,11 +85,7 @@ TEST_P(LongInput, ReadsInConstantMemory) {
   SKIP_UNDER_ASAN();
   const long_input_case& c = GetParam();
   const std::string input = c.prefix + std::string(50'000'000, c.fill) + c.suffix;
-  const testing::run_result r = testing::run_program(input, 64 * mib);
-  EXPECT_EQ(r.out, c.output);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(testing::printed(testing::run_program(input, 64 * mib), c.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(

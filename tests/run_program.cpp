@@ -71,4 +71,30 @@ run_result run_program(const std::string& input, std::uint64_t address_space_lim
   return r;
 }
 
+namespace {
+
+std::string describe(const run_result& r) {
+  return "stdout \"" + r.out + "\", stderr \"" + r.err + "\", status " + std::to_string(r.status) +
+         ", signal " + std::to_string(r.signal);
+}
+
+}  // namespace
+
+::testing::AssertionResult printed(const run_result& r, const std::string& output) {
+  if (r.out == output && r.err.empty() && r.status == 0 && r.signal == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "expected stdout \"" << output << "\" and a clean exit, got " << describe(r);
+}
+
+::testing::AssertionResult failed_with_one_line(const run_result& r) {
+  const bool one_line = !r.err.empty() && r.err.find('\n') == r.err.size() - 1;
+  if (r.out.empty() && one_line && r.status == 1 && r.signal == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "expected exit 1 with one line on stderr, got " << describe(r);
+}
+
 }  // namespace pathcount::testing

@@ -1,6 +1,8 @@
 // Runs the built program on exact standard-input bytes and captures what it did.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -17,5 +19,13 @@ struct run_result {
 // of a capture file (r.out is then empty).
 run_result run_program(const std::string& input, std::uint64_t address_space_limit = 0,
                        const char* stdout_path = nullptr);
+
+// Success as the contract has it: exactly `output` on standard output, an empty
+// standard error, exit status 0.
+::testing::AssertionResult printed(const run_result& r, const std::string& output);
+
+// A reported failure: exit status 1, nothing on standard output, one line on
+// standard error.
+::testing::AssertionResult failed_with_one_line(const run_result& r);
 
 }  // namespace pathcount::testing

@@ -21,10 +21,7 @@ using i64 = std::int64_t;
 // schoolbook dot products: 256 was faster than 32, 64 and 128 from n = 128 to 4096
 // with every kernel set (the truncated product, AVX-512 at 4096: 843 us against
 // 1048 us with leaves of 32 or 64).
-#ifndef LEAF
-#define LEAF 256
-#endif
-constexpr i64 karatsuba_leaf = LEAF;
+constexpr i64 karatsuba_leaf = 256;
 
 // Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
 // length L about L log2 L units, one unit worth this many multiply-adds. From the

@@ -46,6 +46,14 @@ inline bool jump_pays_rows(std::int64_t transitions, std::int64_t width, bool al
   return transitions * speedup > (alone ? alone_min_transitions : group_min_transitions) * 4;
 }
 
+// How runs are gathered into groups: at most `max_runs` runs, whose widths
+// spread by at most `max_band`. max_runs = 1 jumps each run on its own.
+struct grouping {
+  jump_rule rule = jump_rule::by_cost;
+  std::int64_t max_runs = group_max_runs;
+  std::int64_t max_band = group_max_band;
+};
+
 enum class run_kind { rows, columns };
 
 // Whether to jump across `length` more rows (columns) of `side` points each;

@@ -106,4 +106,25 @@ void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& r
   for (std::int64_t dy = 1; dy < h; ++dy) kernel_odd[dy] = from_odd[dy] + kernel_even[dy - 1];
 }
 
+void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
+                             const std::vector<one_plus_z_power>& powers,
+                             std::uint32_t* from_even, std::uint32_t* from_odd,
+                             std::uint32_t* scratch) {
+  std::uint32_t* s = scratch;
+  std::uint32_t* from_even_row = scratch + n;     // free paths from an even row, by rise
+  std::uint32_t* from_odd_row = scratch + 2 * n;  // the same from an odd row
+  rows.fill(t - 1, n, s);
+  free_paths_up_to(n, false, powers, s, from_even_row);
+  free_paths_up_to(n, true, powers, s, from_odd_row);
+  // Sideways from (c - 1, y): a free path rising k from row y - k. Diagonally from
+  // (c - 1, y - 1), allowed when y - 1 is odd: rising k - 1 from the same row.
+  for (std::int64_t k = 0; k < n; ++k) {
+    const bool low_odd_when_even = (k & 1) != 0;  // y even: y - k is odd when k is
+    const std::uint32_t* e = low_odd_when_even ? from_odd_row : from_even_row;
+    const std::uint32_t* o = low_odd_when_even ? from_even_row : from_odd_row;
+    from_even[k] = e[k] + (k > 0 ? e[k - 1] : 0u);
+    from_odd[k] = o[k];
+  }
+}
+
 }  // namespace pathcount

@@ -41,6 +41,17 @@ void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& r
                          const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
                          std::uint32_t* kernel_odd, std::uint32_t* scratch);
 
+// The same block seen from its far side: paths from (c - t, y - k) to (c, y)
+// whose last step enters column c at row y (from column c - 1, sideways or
+// diagonally), for 0 <= k < n: from_even[k] when y is even, from_odd[k] when odd.
+// `powers[d]` is (1 + z)^d for d <= n / 2.
+// Preconditions: t >= 1, 0 <= n <= rows' max_count; the kernels hold n values and
+// scratch 3n.
+void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
+                             const std::vector<one_plus_z_power>& powers,
+                             std::uint32_t* from_even, std::uint32_t* from_odd,
+                             std::uint32_t* scratch);
+
 // (1 + z)^d for 0 <= d <= max_d.
 std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d);
 

@@ -13,6 +13,7 @@ const row_kernels* const* supported_row_kernels() {
     int n = 0;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) found[n++] = &avx512_kernels;
     if (__builtin_cpu_supports("avx2")) found[n++] = &avx2_kernels;
 #endif
     found[n] = nullptr;

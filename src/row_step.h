@@ -49,12 +49,16 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
 //   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
+//   column_pass: pass_rows such column steps over c[0, n) in one sweep, each with
+//     new[-1] = old[-1] = 0 (the point below the column is zero). Preconditions:
+//     0 <= n; only c[0, n) is read or written.
 struct row_kernels {
   const char* name;
   int pass_rows;
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
+  void (*column_pass)(std::uint32_t* c, std::int64_t n, bool first_diagonal);
 };
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
@@ -69,5 +73,6 @@ const row_kernels* best_row_kernels();
 
 // Kernel sets by instruction set; each may only be called where the CPU has it.
 extern const row_kernels avx2_kernels;
+extern const row_kernels avx512_kernels;
 
 }  // namespace pathcount

@@ -56,8 +56,8 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
   const row_kernels& k = *GetParam();
   std::mt19937 rng(5);
   std::vector<std::int64_t> lengths;
-  for (std::int64_t n = 0; n <= 2 * 16 + 1; ++n) lengths.push_back(n);
-  for (std::int64_t n : {63, 64, 65, 100, 1001}) lengths.push_back(n);
+  for (std::int64_t n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (std::int64_t n : {100, 127, 128, 129, 1001}) lengths.push_back(n);
   for (std::int64_t n : lengths) {
     for (int rep = 0; rep < 20; ++rep) {
       const bool first_diagonal = rep % 2 == 0;
@@ -81,12 +81,39 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
   }
 }
 
+// A column pass against pass_rows column steps one at a time: heights around the
+// vector lengths and the pass's column count, both diagonal phases, and guard
+// values past n that the pass may neither read (they would change nothing: the
+// steps below never look at them) nor write.
+TEST_P(Kernels, ColumnPassMatchesColumnSteps) {
+  const row_kernels& k = *GetParam();
+  std::mt19937 rng(11);
+  const int cols = k.pass_rows;
+  std::vector<std::int64_t> heights;
+  for (std::int64_t n = 0; n <= 70; ++n) heights.push_back(n);
+  for (std::int64_t n : {cols - 2, cols - 1, cols, cols + 1, 2 * cols - 1, 2 * cols, 2 * cols + 1})
+    heights.push_back(n);
+  for (std::int64_t n : {100, 1001, 4099}) heights.push_back(n);
+  for (std::int64_t n : heights) {
+    for (int rep = 0; rep < 8; ++rep) {
+      const bool first_diagonal = rep % 2 == 0;
+      row_t before = random_row(rng, n + 8, n);
+      for (std::int64_t t = n; t < n + 8; ++t) before[static_cast<std::size_t>(t)] = 0xdeadbeef;
+      row_t expected = before, got = before;
+      for (int c = 0; c < cols; ++c) column_step_from(expected.data(), 0, n, 0, 0, first_diagonal);
+      k.column_pass(got.data(), n, first_diagonal);
+      ASSERT_EQ(got, expected) << k.name << " n " << n << " first_diagonal " << first_diagonal
+                               << "\ncolumn: " << dump(before);
+    }
+  }
+}
+
 TEST_P(Kernels, StepMatchesScalar) {
   const row_kernels& k = *GetParam();
   std::mt19937 rng(3);
   std::vector<std::int64_t> widths;
-  for (std::int64_t w = 0; w <= 2 * 16 + 1; ++w) widths.push_back(w);
-  for (std::int64_t w : {63, 64, 65, 100, 1000, 4099}) widths.push_back(w);
+  for (std::int64_t w = 0; w <= 70; ++w) widths.push_back(w);
+  for (std::int64_t w : {100, 127, 128, 129, 1000, 4099}) widths.push_back(w);
   for (std::int64_t w : widths) {
     for (int rep = 0; rep < 20; ++rep) {
       const bool diagonal = rep % 2 != 0;
@@ -116,11 +143,14 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
   const row_kernels& k = *GetParam();
   std::mt19937 rng(5);
   const int rows = k.pass_rows;
-  for (int rep = 0; rep < 3000; ++rep) {
-    // First width small or large, then rows that stay equal, grow by one, or
-    // jump, so that row ends fall in every lane of a vector.
+  for (int rep = 0; rep < 3000 + 4 * 70; ++rep) {
+    // First width small or large (after the random ones, each of 1..70 in turn),
+    // then rows that stay equal, grow by one, or jump, so that row ends fall in
+    // every lane of a vector.
     std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
-    std::int64_t w = rep % 3 == 0 ? 1 + rng() % 40 : 1 + rng() % 600;
+    std::int64_t w = rep >= 3000    ? 1 + (rep - 3000) / 4
+                     : rep % 3 == 0 ? 1 + rng() % 40
+                                    : 1 + rng() % 600;
     const int shape = rep % 4;
     for (auto& x : widths) {
       x = w;

@@ -5,6 +5,7 @@
 #include "column_sweep.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,22 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
 }
 
 namespace {
+
+// Below this height a column pass gains nothing over column steps (bench/).
+constexpr std::int64_t min_column_pass = 16;
+
+// `count` column steps over rows [low, h) whose point below (row low - 1) is
+// zero, pass_rows columns at a time where the kernels allow.
+void column_steps(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
+                  std::int64_t count, const row_kernels* kernels) {
+  assert(low == 0 || column[low - 1] == 0);
+  if (kernels && h - low >= min_column_pass) {
+    const bool first_diagonal = ((low - 1 + (first_odd ? 1 : 0)) & 1) != 0;
+    for (; count >= kernels->pass_rows; count -= kernels->pass_rows)
+      kernels->column_pass(column + low, h - low, first_diagonal);
+  }
+  for (; count > 0; --count) column_step(column, low, h, first_odd, kernels);
+}
 
 // Crossing a block of full columns: entry t becomes the sum over u <= t of
 // c[u] * kernel[parity of row u][t - u]. Splitting c by parity and reversing the
@@ -65,7 +82,11 @@ class column_block {
 }  // namespace
 
 std::uint32_t count_columns(const staircase& box, bool vector, bool jumps, jump_rule rule) {
-  const row_kernels* kernels = vector ? best_row_kernels() : nullptr;
+  return count_columns(box, vector ? best_row_kernels() : nullptr, jumps, rule);
+}
+
+std::uint32_t count_columns(const staircase& box, const row_kernels* kernels, bool jumps,
+                            jump_rule rule) {
   const std::int64_t h = box.height();
   const bool first_odd = (box.s2 & 1) != 0;
   // Column s1 is admissible all the way up: one path to each of its points.
@@ -112,8 +133,7 @@ std::uint32_t count_columns(const staircase& box, bool vector, bool jumps, jump_
       if (last) return js->block.entry(tall - 1);  // only the target's entry is wanted
       for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
     } else {
-      for (std::int64_t k = 0; k < more; ++k)
-        column_step(column.data(), low, h, first_odd, kernels);
+      column_steps(column.data(), low, h, first_odd, more, kernels);
     }
     x = right;
     if (x == box.e1) break;

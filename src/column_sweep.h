@@ -27,4 +27,8 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
 std::uint32_t count_columns(const staircase& box, bool vector, bool jumps,
                             jump_rule rule = jump_rule::by_cost);
 
+// The same with a given kernel set (nullptr: scalar only), for tests and benchmarks.
+std::uint32_t count_columns(const staircase& box, const row_kernels* kernels, bool jumps,
+                            jump_rule rule = jump_rule::by_cost);
+
 }  // namespace pathcount

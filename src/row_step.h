@@ -52,6 +52,13 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //   column_pass: pass_rows such column steps over c[0, n) in one sweep, each with
 //     new[-1] = old[-1] = 0 (the point below the column is zero). Preconditions:
 //     0 <= n; only c[0, n) is read or written.
+//   shorter: passes of fewer rows (as `pass`, with their own row count) for the
+//     rows the full passes leave, fewer rows each; a row count of 0 ends the list.
+struct row_pass {
+  int rows;
+  void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+};
+
 struct row_kernels {
   const char* name;
   int pass_rows;
@@ -59,10 +66,11 @@ struct row_kernels {
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
   void (*column_pass)(std::uint32_t* c, std::int64_t n, bool first_diagonal);
+  row_pass shorter[3];
 };
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
-inline constexpr int max_pass_rows = 64;  // no kernel set does more rows per pass
+inline constexpr int max_pass_rows = 128;  // no kernel set does more rows per pass
 
 // Every vector kernel set this CPU can run, best first (possibly none).
 // Returned as a null-terminated array.

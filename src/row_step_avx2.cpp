@@ -202,8 +202,8 @@ PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, bool firs
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const row_kernels avx2_kernels = {"avx2",       wave<4>::rows, step_avx2,
-                                  pass_avx2<4>, column_avx2,   column_pass_avx2<4>};
+const row_kernels avx2_kernels = {"avx2",      wave<4>::rows,       step_avx2, pass_avx2<4>,
+                                  column_avx2, column_pass_avx2<4>, {}};
 
 }  // namespace pathcount
 

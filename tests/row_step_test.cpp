@@ -139,33 +139,56 @@ void scalar_pass(row_t& row, const std::vector<std::int64_t>& widths, bool diago
   }
 }
 
+// The full pass of a kernel set and its shorter ones.
+std::vector<row_pass> passes(const row_kernels& k) {
+  std::vector<row_pass> v{{k.pass_rows, k.pass}};
+  for (const row_pass& p : k.shorter) {
+    if (p.rows == 0) break;
+    v.push_back(p);
+  }
+  return v;
+}
+
+TEST_P(Kernels, ShorterPassesHaveFewerRows) {
+  const row_kernels& k = *GetParam();
+  const std::vector<row_pass> v = passes(k);
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    EXPECT_LT(v[i].rows, v[i - 1].rows) << k.name;
+    EXPECT_NE(v[i].run, nullptr) << k.name;
+  }
+  EXPECT_LE(k.pass_rows, max_pass_rows) << k.name;
+}
+
 TEST_P(Kernels, PassMatchesScalarSteps) {
   const row_kernels& k = *GetParam();
   std::mt19937 rng(5);
-  const int rows = k.pass_rows;
-  for (int rep = 0; rep < 3000 + 4 * 70; ++rep) {
-    // First width small or large (after the random ones, each of 1..70 in turn),
-    // then rows that stay equal, grow by one, or jump, so that row ends fall in
-    // every lane of a vector.
-    std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
-    std::int64_t w = rep >= 3000    ? 1 + (rep - 3000) / 4
-                     : rep % 3 == 0 ? 1 + rng() % 40
-                                    : 1 + rng() % 600;
-    const int shape = rep % 4;
-    for (auto& x : widths) {
-      x = w;
-      w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+  for (const row_pass& pass : passes(k)) {
+    const int rows = pass.rows;
+    for (int rep = 0; rep < 3000 + 4 * 70; ++rep) {
+      // First width small or large (after the random ones, each of 1..70 in turn),
+      // then rows that stay equal, grow by one, or jump, so that row ends fall in
+      // every lane of a vector.
+      std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
+      std::int64_t w = rep >= 3000    ? 1 + (rep - 3000) / 4
+                       : rep % 3 == 0 ? 1 + rng() % 40
+                                      : 1 + rng() % 600;
+      const int shape = rep % 4;
+      for (auto& x : widths) {
+        x = w;
+        w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+      }
+      const std::int64_t live =
+          rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+      const bool diagonal = rng() % 2 != 0;
+      const row_t before = random_row(rng, widths.back() + rows, live);
+      row_t expected = before, got = before;
+      scalar_pass(expected, widths, diagonal);
+      pass.run(got.data(), widths.data(), diagonal);
+      ASSERT_EQ(got, expected) << k.name << " pass of " << rows << " rows, diagonal " << diagonal
+                               << " previous width " << live
+                               << "\nwidths: " << ::testing::PrintToString(widths)
+                               << "\nrow: " << dump(before);
     }
-    const std::int64_t live =
-        rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
-    const bool diagonal = rng() % 2 != 0;
-    const row_t before = random_row(rng, widths.back() + rows, live);
-    row_t expected = before, got = before;
-    scalar_pass(expected, widths, diagonal);
-    k.pass(got.data(), widths.data(), diagonal);
-    ASSERT_EQ(got, expected) << k.name << " diagonal " << diagonal << " previous width " << live
-                             << "\nwidths: " << ::testing::PrintToString(widths)
-                             << "\nrow: " << dump(before);
   }
 }
 
@@ -175,12 +198,21 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
 TEST_P(Kernels, SweepMatchesScalarSweep) {
   const row_kernels* k = GetParam();
   std::mt19937 rng(7);
-  const int rows = k->pass_rows;
+  // Heights around multiples of each pass, and around every pass once plus one
+  // of each shorter one (what is left after the full passes).
+  std::vector<int> heights{0, 1, 2};
+  int all = 0;
+  for (const row_pass& p : passes(*k)) {
+    const int rows = p.rows;
+    for (int h : {rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7})
+      heights.push_back(h);
+    all += rows;
+    for (int h : {all - 1, all, all + 1}) heights.push_back(h);
+  }
   int compared = 0;
   const std::int32_t slopes[][2] = {{1, 0}, {1, 1}, {3, 7}, {1, 5}, {7, 3}, {40, 1}, {1, 40}};
   for (const auto& q : slopes) {
-    for (int h :
-         {0, 1, 2, rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7}) {
+    for (int h : heights) {
       for (int rep = 0; rep < 12; ++rep) {
         problem p{q[0], q[1], 0, 0, 0, 0};
         p.s2 = static_cast<std::int32_t>(rng() % 300) - 20;

@@ -13,10 +13,6 @@
 
 #include "row_step.h"
 
-#ifndef PATHCOUNT_AVX512_BLOCKS
-#define PATHCOUNT_AVX512_BLOCKS 4
-#endif
-
 #define PATHCOUNT_AVX512 __attribute__((target("avx512f")))
 
 namespace pathcount {
@@ -246,14 +242,20 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, bool 
   wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
 }
 
-constexpr int blocks = PATHCOUNT_AVX512_BLOCKS;
-
 }  // namespace
 
-static_assert(wave<blocks>::rows <= max_pass_rows);
-const row_kernels avx512_kernels = {"avx512",      wave<blocks>::rows,
-                                    step_avx512,   pass_avx512<blocks>,
-                                    column_avx512, column_pass_avx512<blocks>};
+// Eight blocks (128 rows) measured best of 2, 3, 4, 6 and 8; the shorter passes
+// carry what is left of a sweep faster than single steps.
+static_assert(wave<8>::rows <= max_pass_rows);
+const row_kernels avx512_kernels = {"avx512",
+                                    wave<8>::rows,
+                                    step_avx512,
+                                    pass_avx512<8>,
+                                    column_avx512,
+                                    column_pass_avx512<8>,
+                                    {{wave<4>::rows, pass_avx512<4>},
+                                     {wave<2>::rows, pass_avx512<2>},
+                                     {wave<1>::rows, pass_avx512<1>}}};
 
 }  // namespace pathcount
 

@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "column_sweep.h"
-#include "problem.h"
-#include "row_step.h"
-#include "row_sweep.h"
-#include "staircase.h"
+#include "engine/column_count.h"
+#include "engine/row_sweep.h"
+#include "kernels/kernels.h"
+#include "model/problem.h"
+#include "model/runs.h"
+#include "model/staircase.h"
 
 namespace pathcount {
 namespace {
@@ -54,7 +55,7 @@ void set_rate(benchmark::State& state, std::int64_t points_per_iteration) {
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void step(benchmark::State& state, const row_kernels* k) {
+void step(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   auto fn = k ? k->step : row_step;
   {
@@ -79,11 +80,11 @@ void step(benchmark::State& state, const row_kernels* k) {
 // The scalar pass: as many row steps as the widest vector pass.
 int scalar_rows() {
   int rows = 1;
-  for (auto* const* k = supported_row_kernels(); *k; ++k) rows = std::max(rows, (*k)->pass_rows);
+  for (auto* const* k = supported_kernel_sets(); *k; ++k) rows = std::max(rows, (*k)->pass_rows);
   return rows;
 }
 
-void pass(benchmark::State& state, const row_kernels* k) {
+void pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   const int rows = k ? k->pass_rows : scalar_rows();
   if (!k) {
@@ -117,7 +118,7 @@ void scalar_column_steps(std::uint32_t* c, std::int64_t n, int columns, bool fir
   for (int k = 0; k < columns; ++k) column_step_from(c, 0, n, 0, 0, first_diagonal);
 }
 
-void column_pass(benchmark::State& state, const row_kernels* k) {
+void column_pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t n = state.range(0);
   const int cols = k ? k->pass_rows : scalar_rows();
   if (k) {
@@ -146,11 +147,13 @@ staircase rectangle(std::int64_t w) {
       problem{1, 0, 0, 0, static_cast<std::int32_t>(w - 1), static_cast<std::int32_t>(h - 1)});
 }
 
-void sweep(benchmark::State& state, const row_kernels* k) {
+void sweep(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   const staircase box = rectangle(w);
-  if (sweep_rows(box, k) != sweep_rows(box, nullptr)) mismatch("sweep", k ? k->name : "-", w);
-  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, k));
+  const std::vector<row_run> runs = row_runs(box);
+  if (sweep_rows(box, runs, k) != sweep_rows(box, runs, nullptr))
+    mismatch("sweep", k ? k->name : "-", w);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
   set_rate(state, w * box.height());
 }
 
@@ -161,36 +164,38 @@ staircase wide_rectangle(std::int64_t h) {
       problem{1, 0, 0, 0, static_cast<std::int32_t>(w - 1), static_cast<std::int32_t>(h - 1)});
 }
 
-void columns(benchmark::State& state, const row_kernels* k) {
+void columns(benchmark::State& state, const kernel_set* k) {
   const std::int64_t h = state.range(0);
   const staircase box = wide_rectangle(h);
-  if (count_columns(box, k, false) != count_columns(box, nullptr, false))
+  const std::vector<column_run> runs = column_runs(row_runs(box));
+  if (count_columns(box, runs, k, false) != count_columns(box, runs, nullptr, false))
     mismatch("columns", k ? k->name : "-", h);
-  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, k, false));
+  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, runs, k, false));
   set_rate(state, h * box.full_width());
 }
 
-void square(benchmark::State& state, const row_kernels* k) {
+void square(benchmark::State& state, const kernel_set* k) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   const staircase box = staircase::of(problem{1, 1, 0, 0, side, side});
-  static std::uint32_t scalar_answer = sweep_rows(box, nullptr);  // one side only
-  if (sweep_rows(box, k) != scalar_answer) mismatch("square", k ? k->name : "-", side);
-  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, k));
+  const std::vector<row_run> runs = row_runs(box);
+  static std::uint32_t scalar_answer = sweep_rows(box, runs, nullptr);  // one side only
+  if (sweep_rows(box, runs, k) != scalar_answer) mismatch("square", k ? k->name : "-", side);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
   std::int64_t points = 0;
   for (std::int64_t y = box.s2; y <= box.e2; ++y) points += box.width(static_cast<std::int32_t>(y));
   set_rate(state, points);
 }
 
 void register_all() {
-  const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const row_kernels*),
-                      const row_kernels* k) {
+  const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const kernel_set*),
+                      const kernel_set* k) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, k);
     for (std::int64_t w : bench_widths) b->Arg(w);
     if (const char* extra = std::getenv("ROW_BENCH_WIDTH")) b->Arg(std::atoll(extra));
   };
-  const auto each = [&](const char* what, void (*fn)(benchmark::State&, const row_kernels*)) {
+  const auto each = [&](const char* what, void (*fn)(benchmark::State&, const kernel_set*)) {
     add(std::string(what) + "/scalar", fn, nullptr);
-    for (auto* const* k = supported_row_kernels(); *k; ++k)
+    for (auto* const* k = supported_kernel_sets(); *k; ++k)
       add(std::string(what) + "/" + (*k)->name, fn, *k);
   };
   each("step", step);
@@ -198,13 +203,13 @@ void register_all() {
   each("sweep", sweep);
   each("column_pass", column_pass);
   each("columns", columns);
-  const auto one = [](const std::string& name, const row_kernels* k) {
+  const auto one = [](const std::string& name, const kernel_set* k) {
     benchmark::RegisterBenchmark(name.c_str(), square, k)
         ->Arg(50000)
         ->Unit(benchmark::kMillisecond);
   };
   one("square/scalar", nullptr);
-  for (auto* const* k = supported_row_kernels(); *k; ++k)
+  for (auto* const* k = supported_kernel_sets(); *k; ++k)
     one(std::string("square/") + (*k)->name, *k);
 }
 

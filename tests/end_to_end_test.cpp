@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_program.h"
+#include "support/run_program.h"
 
 namespace pathcount {
 namespace {
@@ -15,7 +15,9 @@ struct e2e_case {
   std::string output;
 };
 
-void PrintTo(const e2e_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const e2e_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 

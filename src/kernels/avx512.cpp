@@ -1,7 +1,7 @@
 // AVX-512 row kernels: a one-row step with an in-register prefix sum, and passes
 // that carry several rows (or columns) through the buffer at once as a skewed
 // wavefront. Every function here runs only where the CPU has AVX-512 F (see
-// row_step.cpp).
+// avx512_supported).
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "row_step.h"
+#include "kernels/kernels.h"
 
 #define PATHCOUNT_AVX512 __attribute__((target("avx512f")))
 
@@ -81,7 +81,7 @@ PATHCOUNT_AVX512 void step_avx512(std::uint32_t* row, std::int64_t width, bool d
   row_step_from(row, i, width, left, old_left, diagonal);
 }
 
-// Preconditions: as row_kernels::column. Blocks start at even points, so the
+// Preconditions: as kernel_set::column. Blocks start at even points, so the
 // diagonal's pattern is the same in every block.
 PATHCOUNT_AVX512 void column_avx512(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
                                     bool first_diagonal) {
@@ -223,14 +223,14 @@ PATHCOUNT_AVX512 inline void wave_pass(std::uint32_t* buf, const std::int64_t* w
   run<true, !Columns, true, Columns>(w, buf, t, end, flip, limit, first_end);
 }
 
-// Preconditions: see row_kernels::pass; pass_rows = 16 * Blocks. Row r of the
+// Preconditions: see kernel_set::pass; pass_rows = 16 * Blocks. Row r of the
 // pass has the diagonal when row r-1 is odd: even r when the row before is odd.
 template <int Blocks>
 PATHCOUNT_AVX512 void pass_avx512(std::uint32_t* row, const std::int64_t* widths, bool diagonal) {
   wave_pass<Blocks, false>(row, widths, diagonal ? 0 : 1);
 }
 
-// Preconditions: see row_kernels::column_pass. Column r of the pass is at point
+// Preconditions: see kernel_set::column_pass. Column r of the pass is at point
 // t - r at step t, and takes the diagonal there when (t - r even) ==
 // first_diagonal, i.e. when r + (t + flip) is even.
 template <int Blocks>
@@ -242,20 +242,27 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, bool 
   wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
 }
 
+// GCC's check covers the OS saving the zmm and mask registers as well.
+bool avx512_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+
 }  // namespace
 
 // Eight blocks (128 rows) measured best of 2, 3, 4, 6 and 8; the shorter passes
 // carry what is left of a sweep faster than single steps.
 static_assert(wave<8>::rows <= max_pass_rows);
-const row_kernels avx512_kernels = {"avx512",
-                                    wave<8>::rows,
-                                    step_avx512,
-                                    pass_avx512<8>,
-                                    column_avx512,
-                                    column_pass_avx512<8>,
-                                    {{wave<4>::rows, pass_avx512<4>},
-                                     {wave<2>::rows, pass_avx512<2>},
-                                     {wave<1>::rows, pass_avx512<1>}}};
+const kernel_set avx512_kernels = {"avx512",
+                                   avx512_supported,
+                                   wave<8>::rows,
+                                   step_avx512,
+                                   pass_avx512<8>,
+                                   column_avx512,
+                                   column_pass_avx512<8>,
+                                   {{wave<4>::rows, pass_avx512<4>},
+                                    {wave<2>::rows, pass_avx512<2>},
+                                    {wave<1>::rows, pass_avx512<1>}}};
 
 }  // namespace pathcount
 

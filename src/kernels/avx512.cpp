@@ -185,10 +185,20 @@ PATHCOUNT_AVX512 inline void run(wave<Blocks>& w, std::uint32_t* buf, std::int64
                                  std::int64_t end, int flip, const __m512i* limit,
                                  std::int64_t base) {
   if constexpr (!Alternate) {
+    // Two steps a round: the registers' roles come back every second step, which
+    // saves the compiler most of its register copies.
     if (flip == 0) {
-      for (; t < end; ++t) one_step<0, Masked, Read, Write>(w, buf, t, limit, base);
+      for (; t + 2 <= end; t += 2) {
+        one_step<0, Masked, Read, Write>(w, buf, t, limit, base);
+        one_step<0, Masked, Read, Write>(w, buf, t + 1, limit, base);
+      }
+      if (t < end) one_step<0, Masked, Read, Write>(w, buf, t, limit, base);
     } else {
-      for (; t < end; ++t) one_step<1, Masked, Read, Write>(w, buf, t, limit, base);
+      for (; t + 2 <= end; t += 2) {
+        one_step<1, Masked, Read, Write>(w, buf, t, limit, base);
+        one_step<1, Masked, Read, Write>(w, buf, t + 1, limit, base);
+      }
+      if (t < end) one_step<1, Masked, Read, Write>(w, buf, t, limit, base);
     }
   } else {
     if (t < end && ((t + flip) & 1) != 0)

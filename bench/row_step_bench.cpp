@@ -124,13 +124,13 @@ void column_pass(benchmark::State& state, const kernel_set* k) {
   if (k) {
     auto a = random_row(n, n), b = a;
     scalar_column_steps(a.data(), n, cols, true);
-    k->column_pass(b.data(), n, true);
+    k->column_pass(b.data(), n, cols, true);
     if (a != b) mismatch("column pass", k->name, n);
   }
   auto c = random_row(n, n);
   for (auto _ : state) {
     if (k) {
-      k->column_pass(c.data(), n, false);
+      k->column_pass(c.data(), n, cols, false);
     } else {
       scalar_column_steps(c.data(), n, cols, false);
     }

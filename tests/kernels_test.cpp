@@ -86,29 +86,37 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
   }
 }
 
-// A column pass against pass_rows column steps one at a time: heights around the
-// vector lengths and the pass's column count, both diagonal phases, and guard
-// values past n that the pass may neither read (they would change nothing: the
-// steps below never look at them) nor write.
+// A column pass against as many column steps one at a time: heights around the
+// vector lengths and the pass's column count, column counts around every pass
+// size (a full pass, the shorter ones for what is left, single steps), both
+// diagonal phases, and guard values past n that the pass may neither read
+// (they would change nothing: the steps never look at them) nor write.
 TEST_P(Kernels, ColumnPassMatchesColumnSteps) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(11);
-  const int cols = k.pass_rows;
+  const std::int64_t cols = k.pass_rows;
   std::vector<std::int64_t> heights;
   for (std::int64_t n = 0; n <= 70; ++n) heights.push_back(n);
   for (std::int64_t n : {cols - 2, cols - 1, cols, cols + 1, 2 * cols - 1, 2 * cols, 2 * cols + 1})
     heights.push_back(n);
   for (std::int64_t n : {100, 1001, 4099}) heights.push_back(n);
+  std::vector<std::int64_t> counts{0, 1, 2, 3, 2 * cols - 1, 3 * cols + 5};
+  for (std::int64_t c = 8; c <= 2 * cols; c *= 2)
+    for (std::int64_t d : {-1, 0, 1}) counts.push_back(c + d);
   for (std::int64_t n : heights) {
-    for (int rep = 0; rep < 8; ++rep) {
-      const bool first_diagonal = rep % 2 == 0;
-      row_t before = random_row(rng, n + 8, n);
-      for (std::int64_t t = n; t < n + 8; ++t) before[static_cast<std::size_t>(t)] = 0xdeadbeef;
-      row_t expected = before, got = before;
-      for (int c = 0; c < cols; ++c) column_step_from(expected.data(), 0, n, 0, 0, first_diagonal);
-      k.column_pass(got.data(), n, first_diagonal);
-      ASSERT_EQ(got, expected) << k.name << " n " << n << " first_diagonal " << first_diagonal
-                               << "\ncolumn: " << dump(before);
+    for (std::int64_t columns : counts) {
+      if (n > 200 && columns > 2 * cols && columns != 3 * cols + 5) continue;  // keep it short
+      for (const bool first_diagonal : {true, false}) {
+        row_t before = random_row(rng, n + 8, n);
+        for (std::int64_t t = n; t < n + 8; ++t) before[static_cast<std::size_t>(t)] = 0xdeadbeef;
+        row_t expected = before, got = before;
+        for (std::int64_t c = 0; c < columns; ++c)
+          column_step_from(expected.data(), 0, n, 0, 0, first_diagonal);
+        k.column_pass(got.data(), n, columns, first_diagonal);
+        ASSERT_EQ(got, expected) << k.name << " n " << n << " columns " << columns
+                                 << " first_diagonal " << first_diagonal
+                                 << "\ncolumn: " << dump(before);
+      }
     }
   }
 }

@@ -33,14 +33,14 @@ namespace {
 constexpr std::int64_t min_column_pass = 16;
 
 // `count` column steps over rows [low, h) whose point below (row low - 1) is
-// zero, pass_rows columns at a time where the kernels allow.
+// zero, several columns at a time where the kernels allow.
 void column_steps(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
                   std::int64_t count, const kernel_set* kernels) {
   assert(low == 0 || column[low - 1] == 0);
   if (kernels && h - low >= min_column_pass) {
     const bool first_diagonal = is_odd(low - 1 + (first_odd ? 1 : 0));
-    for (; count >= kernels->pass_rows; count -= kernels->pass_rows)
-      kernels->column_pass(column + low, h - low, first_diagonal);
+    kernels->column_pass(column + low, h - low, count, first_diagonal);
+    return;
   }
   for (; count > 0; --count) column_step(column, low, h, first_odd, kernels);
 }

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 
 #include "kernels/kernels.h"
 
@@ -152,12 +153,12 @@ PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bo
   }
 }
 
-// Preconditions: see kernel_set::column_pass. Column r = 8b + j of the pass is
-// at point t - r at step t and takes the diagonal there when (t - r even) ==
-// first_diagonal; r and j have the same parity, so the lanes that take it are the
-// even or the odd ones, flipping every step. Nothing past c[n) is read.
+// pass_rows column steps over c[0, n), see kernel_set::column_pass. Column r = 8b + j of the pass
+// is at point t - r at step t and takes the diagonal there when (t - r even) == first_diagonal; r
+// and j have the same parity, so the lanes that take it are the even or the odd ones, flipping
+// every step. Nothing past c[n) is read.
 template <int Blocks>
-PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
+PATHCOUNT_AVX2 void column_wave(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
   constexpr int rows = wave<Blocks>::rows;
   if (n == 0) return;
   wave<Blocks> w;
@@ -199,6 +200,23 @@ PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, bool firs
   }
 }
 
+// Preconditions: see kernel_set::column_pass. 32 columns a pass, then 16 and 8
+// for what is left, then one at a time.
+PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int64_t columns,
+                                     bool first_diagonal) {
+  assert(n >= 0 && columns >= 0);
+  for (; columns >= wave<4>::rows; columns -= wave<4>::rows) column_wave<4>(c, n, first_diagonal);
+  if (columns >= wave<2>::rows) {
+    column_wave<2>(c, n, first_diagonal);
+    columns -= wave<2>::rows;
+  }
+  if (columns >= wave<1>::rows) {
+    column_wave<1>(c, n, first_diagonal);
+    columns -= wave<1>::rows;
+  }
+  for (; columns > 0; --columns) column_avx2(c, n, 0, first_diagonal);
+}
+
 bool avx2_supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -207,8 +225,8 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows,       step_avx2,
-                                 pass_avx2<4>, column_avx2,    column_pass_avx2<4>, {}};
+const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows,    step_avx2,
+                                 pass_avx2<4>, column_avx2,    column_pass_avx2, {}};
 
 }  // namespace pathcount
 

@@ -240,16 +240,36 @@ PATHCOUNT_AVX512 void pass_avx512(std::uint32_t* row, const std::int64_t* widths
   wave_pass<Blocks, false>(row, widths, diagonal ? 0 : 1);
 }
 
-// Preconditions: see kernel_set::column_pass. Column r of the pass is at point
-// t - r at step t, and takes the diagonal there when (t - r even) ==
-// first_diagonal, i.e. when r + (t + flip) is even.
+// pass_rows column steps over c[0, n). Column r of the pass is at point t - r at
+// step t, and takes the diagonal there when (t - r even) == first_diagonal, i.e.
+// when r + (t + flip) is even.
 template <int Blocks>
-PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
-  assert(n >= 0);
-  if (n == 0) return;
+PATHCOUNT_AVX512 void column_wave(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
   std::int64_t widths[wave<Blocks>::rows];
   std::fill_n(widths, wave<Blocks>::rows, n);
   wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
+}
+
+// Preconditions: see kernel_set::column_pass. 128 columns a pass, then 64, 32
+// and 16 for what is left, then one at a time.
+PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::int64_t columns,
+                                         bool first_diagonal) {
+  assert(n >= 0 && columns >= 0);
+  if (n == 0) return;
+  for (; columns >= wave<8>::rows; columns -= wave<8>::rows) column_wave<8>(c, n, first_diagonal);
+  if (columns >= wave<4>::rows) {
+    column_wave<4>(c, n, first_diagonal);
+    columns -= wave<4>::rows;
+  }
+  if (columns >= wave<2>::rows) {
+    column_wave<2>(c, n, first_diagonal);
+    columns -= wave<2>::rows;
+  }
+  if (columns >= wave<1>::rows) {
+    column_wave<1>(c, n, first_diagonal);
+    columns -= wave<1>::rows;
+  }
+  for (; columns > 0; --columns) column_avx512(c, n, 0, first_diagonal);
 }
 
 // GCC's check covers the OS saving the zmm and mask registers as well.
@@ -269,7 +289,7 @@ const kernel_set avx512_kernels = {"avx512",
                                    step_avx512,
                                    pass_avx512<8>,
                                    column_avx512,
-                                   column_pass_avx512<8>,
+                                   column_pass_avx512,
                                    {{wave<4>::rows, pass_avx512<4>},
                                     {wave<2>::rows, pass_avx512<2>},
                                     {wave<1>::rows, pass_avx512<1>}}};

@@ -51,9 +51,10 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
 //   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
-//   column_pass: pass_rows such column steps over c[0, n) in one sweep, each with
-//     new[-1] = old[-1] = 0 (the point below the column is zero). Preconditions:
-//     0 <= n; only c[0, n) is read or written.
+//   column_pass: `columns` such column steps over c[0, n), each with new[-1] =
+//     old[-1] = 0 (the point below the column is zero), carried through the
+//     buffer up to pass_rows at a time. Preconditions: 0 <= n, 0 <= columns;
+//     only c[0, n) is read or written.
 //   shorter: passes of fewer rows (as `pass`, with their own row count) for the
 //     rows the full passes leave, fewer rows each; a row count of 0 ends the list.
 struct row_pass {
@@ -70,7 +71,7 @@ struct kernel_set {
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
-  void (*column_pass)(std::uint32_t* c, std::int64_t n, bool first_diagonal);
+  void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   row_pass shorter[3];
 };
 

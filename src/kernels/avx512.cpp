@@ -272,10 +272,13 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::
   for (; columns > 0; --columns) column_avx512(c, n, 0, first_diagonal);
 }
 
-// GCC's check covers the OS saving the zmm and mask registers as well.
+// The row kernels need F only; the series loops that come with the set also
+// need BW, VL and DQ. GCC's check covers the OS saving the zmm and mask
+// registers as well.
 bool avx512_supported() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
 }
 
 }  // namespace
@@ -292,7 +295,8 @@ const kernel_set avx512_kernels = {"avx512",
                                    column_pass_avx512,
                                    {{wave<4>::rows, pass_avx512<4>},
                                     {wave<2>::rows, pass_avx512<2>},
-                                    {wave<1>::rows, pass_avx512<1>}}};
+                                    {wave<1>::rows, pass_avx512<1>}},
+                                   &avx512_series};
 
 }  // namespace pathcount
 

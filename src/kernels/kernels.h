@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "kernels/series_kernels.h"
+
 namespace pathcount {
 
 // Scalar row step. Preconditions: 0 <= width; row[0, width) is the previous row,
@@ -57,6 +59,7 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //     only c[0, n) is read or written.
 //   shorter: passes of fewer rows (as `pass`, with their own row count) for the
 //     rows the full passes leave, fewer rows each; a row count of 0 ends the list.
+//   series: the vector loops of the series products (kernels/series_kernels.h).
 struct row_pass {
   int rows;
   void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
@@ -73,7 +76,13 @@ struct kernel_set {
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
   void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   row_pass shorter[3];
+  const series_kernels* series;  // the products' inner loops for the same instruction set
 };
+
+// The products' inner loops that go with a kernel set (nullptr: the scalar ones).
+inline const series_kernels* series_of(const kernel_set* k) {
+  return k ? k->series : &scalar_series;
+}
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
 inline constexpr int max_pass_rows = 128;  // no kernel set does more rows per pass

@@ -107,11 +107,16 @@ constexpr __mmask16 diagonal_lanes(int b, int phase) {
 // block, with the pass's input coming into lane 0): one shuffle per step. With an
 // even number of blocks, a block's rows all have the same parity, so whole blocks
 // take the diagonal or not and the diagonal costs one add for half the blocks.
-template <int Blocks>
+// Partial (one block only): the pass carries `used` < 16 rows, the lanes above
+// compute rows that are never written.
+template <int Blocks, bool Partial = false>
 struct wave {
+  static_assert(!Partial || Blocks == 1);
   static constexpr int rows = 16 * Blocks;
   __m512i v[Blocks];  // current values
   __m512i s[Blocks];  // the row below, one place back: old[i] of each lane
+  int used = rows;    // rows carried; the top one is written
+  __m512i pick{};     // Partial: used - 1 in every lane
 
   // One step of block b; `below` is the row below after the previous step.
   template <int B, int Phase, bool Masked>
@@ -148,7 +153,13 @@ struct wave {
     blocks<Phase, Masked>(feed, limit, t, std::make_index_sequence<Blocks>{});
   }
 
-  PATHCOUNT_AVX512 inline std::uint32_t top() const { return lane15(v[Blocks - 1]); }
+  PATHCOUNT_AVX512 inline std::uint32_t top() const {
+    if constexpr (Partial) {
+      return lane0(_mm512_maskz_permutexvar_epi32(0xFFFF, pick, v[0]));
+    } else {
+      return lane15(v[Blocks - 1]);
+    }
+  }
 };
 
 // Per-lane limit w[r] + r - base, so that lane r is inside its row at step t
@@ -170,18 +181,18 @@ PATHCOUNT_AVX512 inline void lane_limits(__m512i* limit, const std::int64_t* wid
 // One step t of a wave, in which row r takes the diagonal when r + Phase is
 // even. Read: the input at t is buf[t], else zero. Write: the top row's point
 // t - (rows - 1) goes to the buffer.
-template <int Phase, bool Masked, bool Read, bool Write, int Blocks>
-PATHCOUNT_AVX512 inline void one_step(wave<Blocks>& w, std::uint32_t* buf, std::int64_t t,
+template <int Phase, bool Masked, bool Read, bool Write, int Blocks, bool Partial>
+PATHCOUNT_AVX512 inline void one_step(wave<Blocks, Partial>& w, std::uint32_t* buf, std::int64_t t,
                                       const __m512i* limit, std::int64_t base) {
   const __m512i in = Read ? _mm512_set1_epi32(static_cast<int>(buf[t])) : _mm512_setzero_si512();
   w.template step<Phase, Masked>(in, limit, _mm512_set1_epi32(static_cast<int>(t - base)));
-  if constexpr (Write) buf[t - (wave<Blocks>::rows - 1)] = w.top();
+  if constexpr (Write) buf[t - (w.used - 1)] = w.top();
 }
 
 // Steps [t, end) of a wave, the phase (t + flip) & 1: constant for rows
 // (Alternate false, phase = flip), alternating from step to step for columns.
-template <bool Masked, bool Read, bool Write, bool Alternate, int Blocks>
-PATHCOUNT_AVX512 inline void run(wave<Blocks>& w, std::uint32_t* buf, std::int64_t t,
+template <bool Masked, bool Read, bool Write, bool Alternate, int Blocks, bool Partial>
+PATHCOUNT_AVX512 inline void run(wave<Blocks, Partial>& w, std::uint32_t* buf, std::int64_t t,
                                  std::int64_t end, int flip, const __m512i* limit,
                                  std::int64_t base) {
   if constexpr (!Alternate) {
@@ -215,10 +226,14 @@ PATHCOUNT_AVX512 inline void run(wave<Blocks>& w, std::uint32_t* buf, std::int64
 // has a point (masked: narrow rows may end there), steps before the first row
 // ends (no mask), and steps to the last row's end (masked). `columns`: the
 // diagonal alternates along the buffer and nothing past widths[0] is read.
-template <int Blocks, bool Columns>
-PATHCOUNT_AVX512 inline void wave_pass(std::uint32_t* buf, const std::int64_t* widths, int flip) {
-  constexpr int rows = wave<Blocks>::rows;
-  wave<Blocks> w;
+// Partial: only the first `used` rows (widths[used, 16) equal to widths[used-1]).
+template <int Blocks, bool Columns, bool Partial = false>
+PATHCOUNT_AVX512 inline void wave_pass(std::uint32_t* buf, const std::int64_t* widths, int flip,
+                                       int used = 16 * Blocks) {
+  wave<Blocks, Partial> w;
+  const int rows = Partial ? used : wave<Blocks>::rows;  // rows written
+  w.used = rows;
+  if constexpr (Partial) w.pick = _mm512_set1_epi32(used - 1);
   for (int b = 0; b < Blocks; ++b) w.v[b] = w.s[b] = _mm512_setzero_si512();
   const std::int64_t first_end = widths[0];
   const std::int64_t end = widths[rows - 1] + rows - 1;  // one past the last step
@@ -250,8 +265,20 @@ PATHCOUNT_AVX512 void column_wave(std::uint32_t* c, std::int64_t n, bool first_d
   wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
 }
 
+// From this many columns, a part-used wave beats single column steps (bench/).
+constexpr std::int64_t partial_wave_columns = 4;
+
+// Fewer than 16 column steps over c[0, n) in one wave of 16 lanes.
+PATHCOUNT_AVX512 void column_wave_partial(std::uint32_t* c, std::int64_t n, int used,
+                                          bool first_diagonal) {
+  std::int64_t widths[16];
+  std::fill_n(widths, 16, n);
+  wave_pass<1, true, true>(c, widths, first_diagonal ? 0 : 1, used);
+}
+
 // Preconditions: see kernel_set::column_pass. 128 columns a pass, then 64, 32
-// and 16 for what is left, then one at a time.
+// and 16 for what is left, then a wave of 16 lanes that carries fewer columns
+// (from partial_wave_columns on), or single column steps.
 PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::int64_t columns,
                                          bool first_diagonal) {
   assert(n >= 0 && columns >= 0);
@@ -268,6 +295,10 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::
   if (columns >= wave<1>::rows) {
     column_wave<1>(c, n, first_diagonal);
     columns -= wave<1>::rows;
+  }
+  if (columns >= partial_wave_columns) {
+    column_wave_partial(c, n, static_cast<int>(columns), first_diagonal);
+    return;
   }
   for (; columns > 0; --columns) column_avx512(c, n, 0, first_diagonal);
 }

@@ -133,8 +133,8 @@ TEST_P(product_test, every_length_pair_up_to_80) {
   }
 }
 
-// Around the Karatsuba leaf and crossovers, the vector widths, powers of two (the
-// transform length) and the transform's cache block of 2^12.
+// Around the Karatsuba leaf (256), the automatic crossover (near 1024), the vector widths, powers
+// of two (the transform length) and the transform's cache block of 2^12.
 TEST_P(product_test, lengths_straddling_switch_points) {
   const std::uint64_t seed = 77;
   std::mt19937_64 rng(seed);

@@ -73,16 +73,16 @@ std::uint32_t cross_group(std::uint32_t* a, std::int64_t held_width,
     const std::int64_t w = runs[k].width, kept = w - x;  // band columns inside run k
     if (kept > 0) {
       full_rows_series(c.transitions, c.odd, kept, js.rows, js.band_kernel.data(),
-                       js.scratch.data());
+                       js.scratch.data(), series);
       multiply_truncated(delta, js.band_kernel.data(), kept, delta, series);
     }
     if (k < r && kept < band) {
       // The cut part: what the untruncated product puts at columns w .. top - 1.
-      full_rows_series(t, d, top, js.rows, kernel, js.scratch.data());
+      full_rows_series(t, d, top, js.rows, kernel, js.scratch.data(), series);
       multiply_window(a, held_width, kernel, top, w, top - w, delta + kept, series);
     }
   }
-  full_rows_series(t, d, top, js.rows, kernel, js.scratch.data());
+  full_rows_series(t, d, top, js.rows, kernel, js.scratch.data(), series);
   if (only_last) {
     std::uint32_t last = 0;
     multiply_window(a, held_width, kernel, top, top - 1, 1, &last, series);

@@ -88,7 +88,14 @@ PATHCOUNT_AVX512 std::uint32_t dot_reversed(const std::uint32_t* a, const std::u
     acc0 = _mm512_add_epi32(acc0, _mm512_mullo_epi32(_mm512_loadu_si512(a + i), b0));
     i += 16;
   }
-  auto sum = static_cast<std::uint32_t>(_mm512_reduce_add_epi32(_mm512_add_epi32(acc0, acc1)));
+  // Lane sum by halves (the header's reduce_add adds as signed int).
+  const __m512i acc = _mm512_add_epi32(acc0, acc1);
+  const __m256i s8 =
+      _mm256_add_epi32(_mm512_castsi512_si256(acc), _mm512_extracti64x4_epi64(acc, 1));
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0xB1));
+  auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(s4));
   for (; i < n; ++i) sum += a[i] * *(b_last - i);
   return sum;
 }

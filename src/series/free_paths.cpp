@@ -19,7 +19,7 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
 }
 
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
-                      std::uint32_t* g, std::uint32_t* scratch) {
+                      std::uint32_t* g, std::uint32_t* scratch, const series_kernels* series) {
   // (1 + z)^d (1 - z)^-h = (1 - z)^-(h - first) * q(z), q = sum_k c_k (1 - z)^k of
   // degree below 32: one row of binomials and a 32-term convolution.
   static const auto pascal = [] {  // C(k, t) for k < 32, exact in 32 bits
@@ -40,12 +40,10 @@ void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const bino
     }
   }
   rows.fill(h - p.first - 1, w, scratch);  // i = first <= d <= h
-  const std::int64_t terms = p.terms;
-  for (std::int64_t j = 0; j < w; ++j) {
-    std::uint32_t sum = 0;
-    const std::int64_t top = j < terms - 1 ? j : terms - 1;
-    for (std::int64_t t = 0; t <= top; ++t) sum += q[static_cast<std::size_t>(t)] * scratch[j - t];
-    g[j] = sum;
+  const series_kernels& k = series ? *series : scalar_series;
+  std::fill_n(g, w, 0u);
+  for (std::int64_t t = 0; t < p.terms && t < w; ++t) {
+    k.axpy(g + t, scratch, w - t, q[static_cast<std::size_t>(t)]);
   }
 }
 

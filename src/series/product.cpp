@@ -15,14 +15,26 @@ namespace {
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-// ---- Crossovers (bench/product_bench.cpp; see the figures in its header) ----
+// ---- Crossovers (bench/product_bench.cpp, `crossover/...` rows) ---------------
 
 // Karatsuba splits down to products of this many coefficients, which go to the
-// schoolbook kernels.
-constexpr i64 karatsuba_leaf = 32;
-// Karatsuba from this shorter length on, the transform from the next.
-constexpr i64 karatsuba_min = 48;
-constexpr i64 transform_min = 768;
+// schoolbook dot products: 256 was faster than 32, 64 and 128 from n = 128 to 4096
+// with every kernel set (the truncated product, AVX-512 at 4096: 843 us against
+// 1048 us with leaves of 32 or 64).
+constexpr i64 karatsuba_leaf = 256;
+
+// Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
+// length L about L log2 L units, one unit worth this many multiply-adds. From the
+// truncated products (medians of noisy runs): AVX-512 n = 2048, schoolbook 137 us
+// for 2.1M terms, transform (L = 4096) 74 us; at n = 1024 both 36 us. AVX2 2048:
+// 151-204 us against 101-184 us; scalar (compiler-vectorised) 2048: 460-1130 us
+// against 427-471 us. Karatsuba was never the fastest of the three at any length
+// measured with the vector sets (n = 16 .. 4096), so it is chosen only by request.
+double transform_unit_in_terms(const series_kernels& k) {
+  if (&k == &avx512_series) return 23.0;
+  if (&k == &avx2_series) return 30.0;
+  return 45.0;
+}
 
 // ---- The three primes -------------------------------------------------------
 
@@ -176,7 +188,7 @@ i64 karatsuba_scratch(i64 n) {
 // any commutative ring, so directly modulo 2^32.
 void karatsuba(const u32* a, const u32* b, i64 n, u32* out, u32* scratch, const series_kernels& k) {
   if (n < karatsuba_leaf) {
-    schoolbook_full(a, n, b, n, out, k);
+    schoolbook_window(a, n, b, n, 0, 2 * n - 1, out, k);
     return;
   }
   const i64 m = (n + 1) / 2, h = n - m;
@@ -206,8 +218,7 @@ i64 karatsuba_low_scratch(i64 n) {
 void karatsuba_low(const u32* a, const u32* b, i64 n, u32* out, u32* scratch,
                    const series_kernels& k) {
   if (n < karatsuba_leaf) {
-    std::fill(out, out + n, 0u);
-    for (i64 i = 0; i < n; ++i) k.axpy(out + i, b, n - i, a[i]);
+    schoolbook_window(a, n, b, n, 0, n, out, k);
     return;
   }
   const i64 m = (n + 1) / 2, h = n - m;
@@ -324,11 +335,25 @@ void transform_split(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 
   }
 }
 
-choice choose(i64 na, i64 nb, i64 count) {
-  const i64 shorter = std::min(na, nb);
-  if (shorter < karatsuba_min || count < karatsuba_min) return choice::schoolbook;
-  if (shorter >= transform_min) return choice::transform;
-  return choice::karatsuba;
+// Terms a[i] b[t - i] with t < x: sum over i < min(na, x) of min(nb, x - i).
+double terms_below(i64 na, i64 nb, i64 x) {
+  const double top = static_cast<double>(std::min(na, x));
+  const double full_rows = static_cast<double>(std::clamp<i64>(x - nb + 1, 0, std::min(na, x)));
+  const double xd = static_cast<double>(x);
+  // rows i < full_rows contribute nb each, the rest x - i
+  return full_rows * static_cast<double>(nb) + (top - full_rows) * xd -
+         (top * (top - 1) - full_rows * (full_rows - 1)) / 2;
+}
+
+// Schoolbook or transform, whichever the cost model says is cheaper; `share` is
+// the part of the transform cost left to pay (2/3 with one factor's transforms
+// made in advance).
+choice choose(i64 na, i64 nb, i64 first, i64 count, const series_kernels& k, double share = 1.0) {
+  const double terms = terms_below(na, nb, first + count) - terms_below(na, nb, first);
+  const int log_n = transform_log(na, nb, first, count);
+  const double transform = share * transform_unit_in_terms(k) *
+                           static_cast<double>(i64{1} << std::min(log_n, 40)) * std::max(log_n, 1);
+  return transform < terms ? choice::transform : choice::schoolbook;
 }
 
 void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
@@ -355,7 +380,7 @@ void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first
   first -= b_lo;
   assert(na > 0 && nb > 0 && first + count <= na + nb - 1);
 
-  if (c == choice::automatic) c = choose(na, nb, count);
+  if (c == choice::automatic) c = choose(na, nb, first, count, k);
   switch (c) {
     case choice::schoolbook:
       schoolbook_window(a, na, b, nb, first, count, out, k);
@@ -419,10 +444,10 @@ void multiply_window_by(product_method method, const u32* a, i64 na, const u32* 
 fixed_factor::fixed_factor(const u32* b, i64 nb, i64 max_na, const series_kernels* k)
     : b_(b, b + nb), max_na_(max_na), k_(k != nullptr ? k : &scalar_series) {
   assert(nb >= 0 && max_na >= 0);
-  const i64 shorter = std::min(nb, max_na);
   // Any window of a * b with na <= max_na is free of wrapped coefficients at
-  // length >= max_na + nb - 1.
-  if (shorter >= transform_min && transform_fits(max_na, nb, 0, max_na + nb - 1)) {
+  // length >= max_na + nb - 1. Made when the longest truncated product would use it.
+  if (nb > 0 && max_na > 0 && transform_fits(max_na, nb, 0, max_na + nb - 1) &&
+      choose(max_na, nb, 0, std::max(max_na, nb), *k_, 2.0 / 3.0) == choice::transform) {
     log_size_ = transform_log(max_na, nb, 0, max_na + nb - 1);
     const i64 n = i64{1} << log_size_;
     const auto tables = tables_for(log_size_);
@@ -440,8 +465,9 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
   const i64 nb = static_cast<i64>(b_.size());
   const i64 full = na > 0 && nb > 0 ? na + nb - 1 : 0;
   // Use the cached transform only where multiply_window itself would transform.
-  const bool transform = uses_transform() && first < full &&
-                         choose(na, nb, std::min(count, full - first)) == choice::transform;
+  const bool transform =
+      uses_transform() && first < full &&
+      choose(na, nb, first, std::min(count, full - first), *k_, 2.0 / 3.0) == choice::transform;
   if (!transform) {
     pathcount::multiply_window(a, na, b_.data(), nb, first, count, out, k_);
     return;

@@ -98,17 +98,19 @@ std::uint32_t count_columns_grouped(const staircase& box, const std::vector<colu
   // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
   // that is when e2 is odd.
   const bool even_points_diagonal = is_odd(box.e2);
+  // Rows of one run are equally wide: the kernels carry several at a time.
   const auto step = [&](std::int64_t from, std::int64_t to) {
     auto run = std::partition_point(g.begin(), g.end(),
                                     [from](const group_run& r) { return r.last < from + 1; });
-    for (std::int64_t y = from + 1; y <= to; ++y) {
-      while (run->last < y) ++run;
-      const std::int64_t w = run->width;
+    for (std::int64_t y = from + 1; y <= to; ++run) {
+      const std::int64_t w = run->width, rows = std::min(run->last, to) - y + 1;
       if (kernels && w >= min_vector_width) {
-        kernels->column(row.data(), w, 0, even_points_diagonal);
+        kernels->column_pass(row.data(), w, rows, even_points_diagonal);
       } else {
-        column_step_from(row.data(), 0, w, 0, 0, even_points_diagonal);
+        for (std::int64_t i = 0; i < rows; ++i)
+          column_step_from(row.data(), 0, w, 0, 0, even_points_diagonal);
       }
+      y += rows;
     }
   };
   return count_by_groups(row.data(), g, how.max_runs, how.max_band, ops, worth, step);

@@ -33,13 +33,13 @@ std::vector<group_run> turned_runs(const staircase& box, const std::vector<colum
 class turned_ops {
  public:
   turned_ops(std::int64_t h, std::int64_t e2, const series_kernels* series)
-      : rows_(h),
-        powers_(one_plus_z_powers(h / 2 + 1)),
+      : rows_(h + 64),
+        table_(h / 2 + 2),
         kernel_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
                 std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
         split_{kernel_[0], kernel_[0]},
         part_(kernel_[0]),
-        scratch_(3 * kernel_[0].size()),
+        scratch_(2 * kernel_[0].size() + 70),
         e2_(e2),
         series_(series) {}
 
@@ -55,8 +55,8 @@ class turned_ops {
 
  private:
   void make(std::int64_t t, std::int64_t n) {
-    entering_columns_kernel(t, n, rows_, powers_, kernel_[0].data(), kernel_[1].data(),
-                            scratch_.data());
+    entering_columns_kernel(t, n, rows_, table_, kernel_[0].data(), kernel_[1].data(),
+                            scratch_.data(), series_);
     n_ = n;
   }
 
@@ -76,7 +76,7 @@ class turned_ops {
   }
 
   binomial_rows rows_;
-  std::vector<one_plus_z_power> powers_;
+  one_plus_z_table table_;
   std::vector<std::uint32_t> kernel_[2], split_[2], part_, scratch_;
   std::int64_t e2_, n_ = 0;
   const series_kernels* series_;

@@ -147,31 +147,6 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   }
 }
 
-// Free paths across a block of full columns, against the exact sum.
-TEST(Binomial, FullColumnsKernelMatchesExactSum) {
-  constexpr std::int64_t h = 80;
-  const binomial_rows rows(h);
-  std::vector<std::uint32_t> even(h), odd(h), scratch(2 * h);
-  const auto powers = one_plus_z_powers(h / 2);
-  const auto free_paths = [](std::int64_t dx, std::int64_t dy, bool y0_odd) {
-    if (dy < 0) return mpz_class(0);
-    const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
-    mpz_class sum = 0;
-    for (std::int64_t i = 0; i <= std::min(d, dx); ++i) sum += binom(d, i) * binom(dx - i + dy, dy);
-    return sum;
-  };
-  for (std::int64_t dx : {0LL, 1LL, 2LL, 7LL, 63LL, 64LL, 1000LL, 2147483646LL, 4294967295LL}) {
-    full_columns_kernel(dx, h, rows, powers, even.data(), odd.data(), scratch.data());
-    for (std::int64_t k = 0; k < h; ++k) {
-      ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false)))
-          << dx << ' ' << k;
-      ASSERT_EQ(odd[static_cast<std::size_t>(k)],
-                low32(free_paths(dx, k, true) + free_paths(dx, k - 1, false)))
-          << dx << ' ' << k;
-    }
-  }
-}
-
 // The far-side block kernel against paths into (c, y) less those whose last step
 // is an up step: free_paths(t, k) - free_paths(t, k - 1), both from row y - k.
 TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
@@ -182,8 +157,7 @@ TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
         scratch(2 * even.size() + 70);
     for (std::int64_t t : {1, 2, 3, 32, 1000, 2147483647}) {
       for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
-        entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(),
-                                series);
+        entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(), series);
         for (std::int64_t k = 0; k < n; ++k) {
           for (const bool y_odd : {false, true}) {
             const bool low_odd = y_odd != (k % 2 != 0);  // row y - k

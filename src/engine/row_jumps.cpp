@@ -68,7 +68,7 @@ std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_
   std::vector<std::uint32_t> row = start_row(box, kernels);
   row_ops ops(box.full_width(), series_of(kernels));
   const auto worth = [&](std::size_t k, bool alone) {
-    return jump_pays_rows(g[k].transitions(), g[k].width, alone, kernels, how.rule);
+    return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule);
   };
   const auto step = [&](std::int64_t from, std::int64_t to) {
     advance_rows(row.data(), runs, from, to, kernels);

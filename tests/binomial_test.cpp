@@ -118,7 +118,7 @@ TEST(Binomial, SingleValuesMatchRowsForHugeArguments) {
 TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   constexpr std::int64_t w = 70;
   const binomial_rows rows(w);
-  std::vector<std::uint32_t> g(w), scratch(w);
+  std::vector<std::uint32_t> g(w), scratch(w + 31);
   const std::vector<std::pair<std::int64_t, std::int64_t>> hd = {{0, 0},
                                                                  {1, 0},
                                                                  {1, 1},
@@ -134,15 +134,17 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
                                                                  {2147483648LL, 1073741824},
                                                                  {4294967294LL, 2147483647}};
   for (auto [h, d] : hd) {
-    full_rows_series(h, d, w, rows, g.data(), scratch.data());
-    for (std::int64_t j = 0; j < w; ++j) {
-      mpz_class exact = 0;
-      for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
-        exact +=
-            binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+    for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
+      full_rows_series(h, d, w, rows, g.data(), scratch.data(), series);
+      for (std::int64_t j = 0; j < w; ++j) {
+        mpz_class exact = 0;
+        for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
+          exact +=
+              binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+        }
+        ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact))
+            << "h " << h << " d " << d << " j " << j << " kernels " << series->name;
       }
-      ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact))
-          << "h " << h << " d " << d << " j " << j;
     }
   }
 }

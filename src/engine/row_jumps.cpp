@@ -36,7 +36,10 @@ std::vector<group_run> group_runs(const std::vector<row_run>& runs) {
 class row_ops {
  public:
   row_ops(std::int64_t w, const series_kernels* series)
-      : rows_(w), kernel_(static_cast<std::size_t>(w)), scratch_(kernel_.size()), series_(series) {}
+      : rows_(w),
+        kernel_(static_cast<std::size_t>(w)),
+        scratch_(kernel_.size() + 31),
+        series_(series) {}
 
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), r.odd, n); }
   void stretch(std::int64_t t, std::int64_t odd, std::int64_t n) { make(t, odd, n); }

@@ -39,12 +39,11 @@ void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const bino
       q[t] += t % 2 == 0 ? term : 0u - term;
     }
   }
-  rows.fill(h - p.first - 1, w, scratch);  // i = first <= d <= h
+  // The row after 31 zeros, so that the convolution reads no point before it.
+  std::fill_n(scratch, 31, 0u);
+  rows.fill(h - p.first - 1, w, scratch + 31);  // i = first <= d <= h
   const series_kernels& k = series ? *series : scalar_series;
-  std::fill_n(g, w, 0u);
-  for (std::int64_t t = 0; t < p.terms && t < w; ++t) {
-    k.axpy(g + t, scratch, w - t, q[static_cast<std::size_t>(t)]);
-  }
+  k.short_conv(g, q.data(), p.terms, scratch + 31 - (p.terms - 1), w);
 }
 
 one_plus_z_table::one_plus_z_table(std::int64_t max_d)
@@ -67,7 +66,7 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   //   F(2m)       = sum_k c_k(m) s[m + 31 - k]       (m odd rows either way)
   //   F0(2m + 1)  = sum_k c_k(m) s[m + 32 - k]       (m odd rows)
   //   F1(2m + 1)  = sum_k c_k(m + 1) s[m + 31 - k]   (m + 1 odd rows)
-  // Each is 32 multiply-adds of contiguous runs over m.
+  // Each is a 32-term convolution whose coefficients vary with m.
   const series_kernels& k = series ? *series : scalar_series;
   const std::int64_t even_count = (n + 1) / 2, odd_count = n / 2;
   std::uint32_t* s = scratch;
@@ -75,12 +74,9 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   std::uint32_t* odd0 = even + even_count;   // F0(2m + 1)
   std::uint32_t* odd1 = odd0 + odd_count;    // F1(2m + 1)
   rows.fill(t - 1, odd_count + 33, s);
-  std::fill_n(even, even_count + 2 * odd_count, 0u);
-  for (int j = 0; j < 32; ++j) {
-    k.mul_add(even, table.at(j), s + 31 - j, even_count);
-    k.mul_add(odd0, table.at(j), s + 32 - j, odd_count);
-    k.mul_add(odd1, table.at(j) + 1, s + 31 - j, odd_count);
-  }
+  k.varying_conv(even, table.at(0), table.stride(), s, even_count);
+  k.varying_conv(odd0, table.at(0), table.stride(), s + 1, odd_count);
+  k.varying_conv(odd1, table.at(0) + 1, table.stride(), s, odd_count);
   // Sideways from (c - 1, y): a free path rising k from row y - k. Diagonally from
   // (c - 1, y - 1), allowed when y - 1 is odd: rising k - 1 from the same row.
   for (std::int64_t i = 0; i < n; ++i) {

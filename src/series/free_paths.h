@@ -18,7 +18,8 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
 
 // Crossing h full rows of width w, d of them odd (counted from the row left):
 // g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
-// Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g and scratch hold w values.
+// Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g holds w values and
+// scratch w + 31.
 // `series` does the multiply-adds (nullptr: the scalar loops).
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
                       std::uint32_t* g, std::uint32_t* scratch,
@@ -31,6 +32,7 @@ class one_plus_z_table {
  public:
   explicit one_plus_z_table(std::int64_t max_d);
   const std::uint32_t* at(int k) const { return c_.data() + k * stride_; }
+  std::int64_t stride() const { return stride_; }
 
  private:
   std::int64_t stride_;

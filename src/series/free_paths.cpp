@@ -77,16 +77,17 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   k.varying_conv(even, table.at(0), table.stride(), s, even_count);
   k.varying_conv(odd0, table.at(0), table.stride(), s + 1, odd_count);
   k.varying_conv(odd1, table.at(0) + 1, table.stride(), s, odd_count);
-  // Sideways from (c - 1, y): a free path rising k from row y - k. Diagonally from
-  // (c - 1, y - 1), allowed when y - 1 is odd: rising k - 1 from the same row.
+  // Into (c, y + k) sideways from (c - 1, y + k): a free path rising k from row y.
+  // Diagonally from (c - 1, y + k - 1), allowed when y + k - 1 is odd: rising
+  // k - 1 from row y.
   for (std::int64_t i = 0; i < n; ++i) {
     const std::int64_t m = i / 2;
-    if (i % 2 == 0) {  // y - i has y's parity
+    if (i % 2 == 0) {  // y + i - 1 is odd when y is even
       from_even[i] = even[m] + (i > 0 ? odd0[m - 1] : 0u);
       from_odd[i] = even[m];
     } else {
-      from_even[i] = odd1[m] + even[m];
-      from_odd[i] = odd0[m];
+      from_even[i] = odd0[m];
+      from_odd[i] = odd1[m] + even[m];
     }
   }
 }

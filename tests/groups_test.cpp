@@ -1,0 +1,143 @@
+// Staircases with many corners, the kind the grouped counts are for: shallow or
+// steep slopes, widths up to a few thousand, runs of 1 to 10^6 rows, first rows
+// near 0, 2^24 and 2^31, both orientations. Every grouping, for every kernel set,
+// against the same count jumping each run on its own; small boxes also against
+// the plain sweep.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/column_count.h"
+#include "engine/column_groups.h"
+#include "engine/count.h"
+#include "engine/row_jumps.h"
+#include "engine/row_sweep.h"
+#include "model/runs.h"
+#include "support/engine_variants.h"
+#include "support/limits.h"
+#include "support/reference.h"
+
+namespace pathcount {
+namespace {
+
+enum class orientation { tall, wide };
+
+class ManyCorners : public ::testing::TestWithParam<std::tuple<orientation, const kernel_set*>> {};
+
+// A box cut by a staircase of about `corners` corners, each run `run` rows long
+// (tall) or each row `run` points wider than the last (wide), its first row near
+// 0, 2^24 or the top of the 32-bit range.
+problem many_corners(std::mt19937& rng, orientation o) {
+  const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  const std::int64_t corners = pick(1, rng() % 4 == 0 ? 2500 : 300);
+  const std::int64_t run = std::int64_t{1} << pick(0, 20);  // 1 .. 2^20
+  const std::int64_t k = pick(1, 9);                        // the slope as k / (k * run) ...
+  const std::int64_t jitter = pick(-1, 1);                  // ... give or take
+  const std::int64_t span = std::min<std::int64_t>(corners * run, 2'000'000'000);
+  const std::int64_t room = testing::max32 - span - 2;
+  std::int64_t y0 = 0;
+  switch (rng() % 3) {
+    case 0:
+      y0 = pick(0, 1000);
+      break;
+    case 1:
+      y0 = std::min<std::int64_t>(pick((1 << 24) - 100, (1 << 24) + 100), room);
+      break;
+    default:
+      y0 = std::max<std::int64_t>(0, room - pick(0, 1000));
+      break;
+  }
+  problem p;
+  if (o == orientation::tall) {
+    p.m = static_cast<std::int32_t>(k);
+    p.n = static_cast<std::int32_t>(std::max<std::int64_t>(1, k * run + jitter));
+    p.s2 = static_cast<std::int32_t>(y0);
+    p.e2 = static_cast<std::int32_t>(y0 + span + pick(0, run));
+  } else {
+    // Each row `run` points wider: few rows, since the widths reach 2^31 fast.
+    const std::int64_t rows = std::min<std::int64_t>(corners, 2'000'000'000 / run);
+    p.m = static_cast<std::int32_t>(std::max<std::int64_t>(1, k * run + jitter));
+    p.n = static_cast<std::int32_t>(k);
+    y0 = std::min<std::int64_t>(y0, 2'000'000'000 / run - rows);
+    p.s2 = static_cast<std::int32_t>(y0);
+    p.e2 = static_cast<std::int32_t>(y0 + rows);
+  }
+  const double q = static_cast<double>(p.m) / p.n;
+  const double start = std::floor(q * p.s2), end = std::floor(q * p.e2);
+  p.s1 = static_cast<std::int32_t>(std::clamp(start - static_cast<double>(pick(0, 2)), -1e9, 2e9));
+  p.e1 = static_cast<std::int32_t>(std::clamp(end - static_cast<double>(pick(0, 1)), -1e9, 2e9));
+  return p;
+}
+
+const grouping groupings[] = {{jump_rule::always, 2, 3},   {jump_rule::always, 7, 5},
+                              {jump_rule::always, 32, 64}, {jump_rule::always, 1000, 100000},
+                              {jump_rule::by_cost, 1, 0},  {}};
+
+TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
+  const auto& [o, kernels] = GetParam();
+  if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
+  std::mt19937 rng(o == orientation::tall ? 91 : 92);
+  int counted = 0, corners = 0, small = 0;
+  for (int i = 0; i < 40; ++i) {
+    const problem p = many_corners(rng, o);
+    const staircase box = staircase::of(p);
+    if (!box.start_admissible() || !box.target_admissible()) continue;
+    const std::vector<row_run> rows = row_runs(box);
+    // Along the shorter side, as the engine does.
+    const bool by_rows = box.full_width() <= box.height();
+    const std::vector<column_run> columns = column_runs(rows);
+    const auto count = [&](const grouping& g) {
+      return by_rows ? count_rows_with_jumps(box, rows, kernels, g)
+                     : count_columns_grouped(box, columns, kernels, g);
+    };
+    ++counted;
+    corners += static_cast<int>(std::min(rows.size(), columns.size()));
+    const std::string input = testing::to_input(p);
+    const std::uint32_t expected = count({jump_rule::always, 1, 0});
+    for (const grouping& g : groupings) {
+      ASSERT_EQ(count(g), expected)
+          << input << ": " << (by_rows ? "rows" : "turned columns") << ", groups of " << g.max_runs
+          << " within " << g.max_band << (g.rule == jump_rule::always ? ", always" : ", by cost");
+    }
+    if (box.full_width() <= box.height() && box.full_width() * box.height() < 20'000'000) {
+      ++small;
+      ASSERT_EQ(sweep_rows(box, rows, kernels), expected) << input << ": plain row sweep";
+    }
+    if (box.height() < box.full_width() && box.full_width() * box.height() < 20'000'000) {
+      ++small;
+      ASSERT_EQ(count_columns(box, columns, kernels), expected) << input << ": plain column sweep";
+    }
+    if (box.full_width() <= 20'000 && box.height() <= 20'000) {
+      ASSERT_EQ(count_columns_grouped(box, columns, kernels), expected)
+          << input << ": the other orientation";
+    }
+    engine_options opt = default_options();
+    opt.kernels = kernels;
+    opt.closed_forms = opt.columns = true;
+    ASSERT_EQ(count_paths(p, opt), expected) << input << ": the engine";
+  }
+  EXPECT_GT(counted, 25);
+  EXPECT_GT(corners, counted * 50);  // the boxes are cut into many corners
+  EXPECT_GT(small, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,
+                         ::testing::Combine(::testing::Values(orientation::tall, orientation::wide),
+                                            ::testing::ValuesIn(testing::all_kernel_choices())),
+                         [](const auto& info) {
+                           const kernel_set* k = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param) == orientation::tall
+                                                  ? "tall"
+                                                  : "wide") +
+                                  "_" + (k ? k->name : "scalar");
+                         });
+
+}  // namespace
+}  // namespace pathcount

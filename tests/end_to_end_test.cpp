@@ -15,7 +15,9 @@ struct e2e_case {
   std::string output;
 };
 
-void PrintTo(const e2e_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const e2e_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 

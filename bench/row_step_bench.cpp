@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "problem.h"
-#include "row_step.h"
-#include "row_sweep.h"
-#include "staircase.h"
+#include "engine/row_sweep.h"
+#include "kernels/kernels.h"
+#include "model/problem.h"
+#include "model/runs.h"
+#include "model/staircase.h"
 
 namespace pathcount {
 namespace {
@@ -46,7 +47,7 @@ void set_rate(benchmark::State& state, std::int64_t points_per_iteration) {
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void step(benchmark::State& state, const row_kernels* k) {
+void step(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   auto fn = k ? k->step : row_step;
   {
@@ -68,7 +69,7 @@ void step(benchmark::State& state, const row_kernels* k) {
   set_rate(state, w);
 }
 
-void pass(benchmark::State& state, const row_kernels* k) {
+void pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   const int rows = k->pass_rows;
   const std::vector<std::int64_t> widths(static_cast<std::size_t>(rows), w);
@@ -94,28 +95,30 @@ staircase rectangle(std::int64_t w) {
       problem{1, 0, 0, 0, static_cast<std::int32_t>(w - 1), static_cast<std::int32_t>(h - 1)});
 }
 
-void sweep(benchmark::State& state, const row_kernels* k) {
+void sweep(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   const staircase box = rectangle(w);
-  if (sweep_rows(box, k) != sweep_rows(box, nullptr)) mismatch("sweep", k ? k->name : "-", w);
-  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, k));
+  const std::vector<row_run> runs = row_runs(box);
+  if (sweep_rows(box, runs, k) != sweep_rows(box, runs, nullptr))
+    mismatch("sweep", k ? k->name : "-", w);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
   set_rate(state, w * box.height());
 }
 
 void register_all() {
-  const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const row_kernels*),
-                      const row_kernels* k) {
+  const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const kernel_set*),
+                      const kernel_set* k) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, k);
     for (std::int64_t w : bench_widths) b->Arg(w);
     if (const char* extra = std::getenv("ROW_BENCH_WIDTH")) b->Arg(std::atoll(extra));
   };
   add("step/scalar", step, nullptr);
-  for (auto* const* k = supported_row_kernels(); *k; ++k)
+  for (auto* const* k = supported_kernel_sets(); *k; ++k)
     add(std::string("step/") + (*k)->name, step, *k);
-  for (auto* const* k = supported_row_kernels(); *k; ++k)
+  for (auto* const* k = supported_kernel_sets(); *k; ++k)
     add(std::string("pass/") + (*k)->name, pass, *k);
   add("sweep/scalar", sweep, nullptr);
-  for (auto* const* k = supported_row_kernels(); *k; ++k)
+  for (auto* const* k = supported_kernel_sets(); *k; ++k)
     add(std::string("sweep/") + (*k)->name, sweep, *k);
 }
 

@@ -21,12 +21,14 @@
 #include <string>
 #include <string_view>
 
-#include "bounds.h"
-#include "count.h"
-#include "engine_variants.h"
-#include "print_count.h"
-#include "read_input.h"
-#include "reference.h"
+#include "engine/count.h"
+#include "io/print_count.h"
+#include "io/read_input.h"
+#include "support/engine_variants.h"
+#include "support/limits.h"
+#include "support/reference.h"
+#include "support/text.h"
+#include "surface.h"
 
 namespace {
 
@@ -40,39 +42,15 @@ constexpr std::uint64_t reference_budget = 50'000;
 
 std::string_view current_input;
 
-std::string printable(std::string_view s) {
-  std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 [[noreturn]] void fail(const char* what, const problem& p, const std::string& detail) {
   std::fprintf(stderr, "MISMATCH: %s\n  input bytes: \"%s\"\n  problem: %s\n  %s\n", what,
-               printable(current_input.substr(0, 512)).c_str(),
+               pathcount::testing::printable(current_input, 512).c_str(),
                pathcount::testing::to_input(p).c_str(), detail.c_str());
   std::abort();
 }
 
 bool same(const problem& a, const problem& b) {
   return a.m == b.m && a.n == b.n && a.s1 == b.s1 && a.s2 == b.s2 && a.e1 == b.e1 && a.e2 == b.e2;
-}
-
-// The six values as the standard library's formatted reads store them.
-problem stream_read(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  in.imbue(std::locale::classic());
-  problem p;
-  in >> p.m >> p.n >> p.s1 >> p.s2 >> p.e1 >> p.e2;
-  return p;
 }
 
 problem file_read(std::string_view text) {
@@ -93,11 +71,12 @@ bool fails_region(const problem& p, std::int32_t x, std::int32_t y) {
 
 // f through the bounds, exactly as the driver calls it.
 std::uint32_t driver_count(const problem& p) {
-  pathcount::m = p.m;
-  pathcount::n = p.n;
-  pathcount::e1 = p.e1;
-  pathcount::e2 = p.e2;
-  return static_cast<std::uint32_t>(pathcount::f(p.s1, p.s2));
+  namespace surface = pathcount::surface;
+  surface::m = p.m;
+  surface::n = p.n;
+  surface::e1 = p.e1;
+  surface::e2 = p.e2;
+  return static_cast<std::uint32_t>(surface::f(p.s1, p.s2));
 }
 
 void check_printing(const problem& p, std::uint32_t count) {
@@ -117,11 +96,10 @@ void check_count(const problem& p) {
     // No admissible path: the answer is 0 at once, whatever the size of the box.
     const std::uint32_t c = driver_count(p);
     if (c != 0) fail("count of a problem with no admissible path", p, std::to_string(c));
-    for (const auto& opt : pathcount::testing::all_engine_variants()) {
-      const std::uint32_t v = pathcount::count_paths(p, opt);
+    for (const auto& e : pathcount::testing::runnable_engine_variants()) {
+      const std::uint32_t v = pathcount::count_paths(p, e.options());
       if (v != 0)
-        fail("variant count with no admissible path", p,
-             pathcount::testing::variant_name(opt) + " gave " + std::to_string(v));
+        fail("variant count with no admissible path", p, e.name() + " gave " + std::to_string(v));
     }
     check_printing(p, c);
     return;
@@ -132,12 +110,11 @@ void check_count(const problem& p) {
     return;
   }
   const std::uint32_t c = driver_count(p);
-  for (const auto& opt : pathcount::testing::all_engine_variants()) {
-    const std::uint32_t v = pathcount::count_paths(p, opt);
+  for (const auto& e : pathcount::testing::runnable_engine_variants()) {
+    const std::uint32_t v = pathcount::count_paths(p, e.options());
     if (v != c) {
       fail("engine variants disagree", p,
-           "f gave " + std::to_string(c) + ", " + pathcount::testing::variant_name(opt) + " gave " +
-               std::to_string(v));
+           "f gave " + std::to_string(c) + ", " + e.name() + " gave " + std::to_string(v));
     }
   }
   if (const auto expected = pathcount::testing::reference_count(p, reference_budget)) {
@@ -155,8 +132,8 @@ void check_count(const problem& p) {
 // Random bytes rarely spell such a box, and its rows are where binary32
 // rounding decides the answer.
 std::optional<problem> boundary_box(const problem& p) {
-  constexpr std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int64_t min32 = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t max32 = pathcount::testing::max32;
+  constexpr std::int64_t min32 = pathcount::testing::min32;
   const std::int64_t w = static_cast<std::uint32_t>(p.s1) % 7;
   const std::int64_t top =
       std::min(std::int64_t{p.s2} + static_cast<std::uint32_t>(p.e2) % 7, max32);
@@ -181,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   current_input = text;
 
   const problem p = pathcount::parse_problem(text);
-  const problem by_stream = stream_read(text);
+  const problem by_stream = pathcount::testing::stream_read(text);
   if (!same(p, by_stream)) {
     fail("reader against formatted stream reads", p,
          "stream reads give " + pathcount::testing::to_input(by_stream));

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <new>
 
-#include "bounds.h"
-#include "print_count.h"
-#include "read_input.h"
+#include "io/print_count.h"
+#include "io/read_input.h"
+#include "surface.h"
 
 int main() {
   using namespace pathcount;
+  using namespace pathcount::surface;
   const problem input = read_problem(stdin);
   m = input.m;
   n = input.n;

@@ -1,6 +1,6 @@
 // The modulo-2^32 binomial arithmetic and the closed forms built on it, against
 // exact big integers.
-#include "binomial.h"
+#include "series/binomial.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "full_block.h"
+#include "series/free_paths.h"
 
 namespace pathcount {
 namespace {

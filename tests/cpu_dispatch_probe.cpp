@@ -5,7 +5,7 @@
 // CPU model. Exit status 0 when the two agree.
 #include <cstdio>
 
-#include "row_step.h"
+#include "kernels/kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -34,7 +34,7 @@ bool cpu_and_os_have_avx2() {
 
 int main() {
   const bool expected = cpu_and_os_have_avx2();
-  const pathcount::row_kernels* chosen = pathcount::best_row_kernels();
+  const pathcount::kernel_set* chosen = pathcount::best_kernel_set();
   const bool chose_avx2 = chosen == &pathcount::avx2_kernels;
   std::printf("cpuid: AVX2 %s; chosen kernels: %s\n", expected ? "yes" : "no",
               chosen != nullptr ? chosen->name : "none (scalar loops)");

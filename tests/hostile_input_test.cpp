@@ -12,40 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "reference.h"
-#include "run_program.h"
+#include "support/limits.h"
+#include "support/reference.h"
+#include "support/run_program.h"
+#include "support/text.h"
 
 namespace pathcount {
 namespace {
 
-constexpr std::int32_t max32 = 2147483647;
-constexpr std::int32_t min32 = -2147483647 - 1;
-
-std::string printable(const std::string& s, std::size_t limit = 200) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size() && i < limit; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      out += s[i];
-    } else {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  if (s.size() > limit) out += "... (" + std::to_string(s.size()) + " bytes)";
-  return out;
-}
-
-// The six values as the standard library's formatted reads store them.
-problem stream_read(const std::string& text) {
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  problem p;
-  in >> p.m >> p.n >> p.s1 >> p.s2 >> p.e1 >> p.e2;
-  return p;
-}
+using testing::max32;
+using testing::min32;
+using testing::printable;
+using testing::stream_read;
 
 void expect_same_values(const problem& got, const problem& want, const std::string& input) {
   EXPECT_EQ(testing::to_input(got), testing::to_input(want)) << "input: " << printable(input);

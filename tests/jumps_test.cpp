@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
-#include "column_sweep.h"
-#include "count.h"
-#include "reference.h"
-#include "row_runs.h"
-#include "row_sweep.h"
+#include "engine/column_count.h"
+#include "engine/count.h"
+#include "engine/row_jumps.h"
+#include "engine/row_sweep.h"
+#include "model/runs.h"
+#include "support/engine_variants.h"
+#include "support/reference.h"
 
 namespace pathcount {
 namespace {
@@ -23,7 +29,7 @@ void PrintTo(const shape& s, std::ostream* os) {
   *os << s.name;
 }
 
-class Jumps : public ::testing::TestWithParam<shape> {};
+class Jumps : public ::testing::TestWithParam<std::tuple<shape, const kernel_set*>> {};
 
 // A box of up to max_w x max_h points whose staircase runs from near the start to
 // the target: the slope is about w / h times a random factor, the rows anywhere
@@ -69,44 +75,71 @@ problem random_box(std::mt19937& rng, const shape& s) {
   return p;
 }
 
+// One way of counting a staircase: a strategy with its options. A new strategy
+// is one more row of the table.
+struct way {
+  std::string name;
+  std::function<std::uint32_t(const staircase&, const std::vector<row_run>&)> count;
+};
+
+// Every way with the kernel set `k` (nullptr: the scalar loops).
+std::vector<way> all_ways(const kernel_set* k) {
+  std::vector<way> ways;
+  {
+    const std::string set = k ? k->name : "scalar";
+    ways.push_back({"rows, " + set, [k](const staircase& b, const std::vector<row_run>& r) {
+                      return sweep_rows(b, r, k);
+                    }});
+    for (jump_rule rule : {jump_rule::always, jump_rule::by_cost}) {
+      const std::string how = rule == jump_rule::always ? "always jump" : "jump by cost";
+      ways.push_back({"rows, " + set + ", " + how,
+                      [k, rule](const staircase& b, const std::vector<row_run>& r) {
+                        return count_rows_with_jumps(b, r, k, rule);
+                      }});
+      ways.push_back({"columns, " + set + ", " + how,
+                      [k, rule](const staircase& b, const std::vector<row_run>& r) {
+                        return count_columns(b, column_runs(r), k, true, rule);
+                      }});
+    }
+    ways.push_back(
+        {"columns, " + set + ", no jumps", [k](const staircase& b, const std::vector<row_run>& r) {
+           return count_columns(b, column_runs(r), k, false);
+         }});
+  }
+  return ways;
+}
+
 TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
+  const auto& [shape, kernels] = GetParam();
+  if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
   std::mt19937 rng(42);
+  const std::vector<way> ways = all_ways(kernels);
   int counted = 0, cut = 0;
   for (int i = 0; i < 400; ++i) {
-    const problem p = random_box(rng, GetParam());
+    const problem p = random_box(rng, shape);
     const staircase box = staircase::of(p);
     if (!box.start_admissible() || !box.target_admissible()) continue;
     ++counted;
     if (box.width(box.s2) < box.full_width()) ++cut;
-    const std::uint32_t plain = sweep_rows(box, false);
+    const std::vector<row_run> runs = row_runs(box);
+    const std::uint32_t plain = sweep_rows(box, runs, nullptr);
     const std::string input = testing::to_input(p);
-    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::always), plain)
-        << "rows, always jump: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, false, jump_rule::by_cost), plain)
-        << "rows, by cost: " << input;
-    ASSERT_EQ(sweep_rows(box, true), plain) << "rows, vector: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::always), plain)
-        << "rows, vector, always jump: " << input;
-    ASSERT_EQ(count_rows_with_jumps(box, true, jump_rule::by_cost), plain)
-        << "rows, vector, by cost: " << input;
-    for (bool vector : {false, true}) {
-      const std::string how = vector ? "columns, vector, " : "columns, scalar, ";
-      ASSERT_EQ(count_columns(box, vector, false), plain) << how << "no jumps: " << input;
-      ASSERT_EQ(count_columns(box, vector, true, jump_rule::always), plain)
-          << how << "always jump: " << input;
-      ASSERT_EQ(count_columns(box, vector, true, jump_rule::by_cost), plain)
-          << how << "by cost: " << input;
-    }
+    for (const way& w : ways) ASSERT_EQ(w.count(box, runs), plain) << w.name << ": " << input;
     ASSERT_EQ(count_paths(p), plain) << "default engine: " << input;
   }
   EXPECT_GT(counted, 200);
   EXPECT_GT(cut, counted / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Jumps,
-                         ::testing::Values(shape{"square", 60, 60}, shape{"tall", 12, 4000},
-                                           shape{"wide", 4000, 12}, shape{"large", 400, 400}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Jumps,
+    ::testing::Combine(::testing::Values(shape{"square", 60, 60}, shape{"tall", 12, 4000},
+                                         shape{"wide", 4000, 12}, shape{"large", 400, 400}),
+                       ::testing::ValuesIn(testing::all_kernel_choices())),
+    [](const auto& info) {
+      const kernel_set* k = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).name) + "_" + (k ? k->name : "scalar");
+    });
 
 }  // namespace
 }  // namespace pathcount

@@ -1,5 +1,5 @@
 // The printed text of a count, at the ends of the range and around zero.
-#include "print_count.h"
+#include "io/print_count.h"
 
 #include <gtest/gtest.h>
 

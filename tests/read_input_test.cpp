@@ -1,9 +1,11 @@
 // The reading rules, on the parsed values themselves.
-#include "read_input.h"
+#include "io/read_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/limits.h"
 
 namespace pathcount {
 namespace {
@@ -28,8 +30,8 @@ TEST_P(ReadInput, StoresWhatAChainOfFormattedReadsStores) {
   EXPECT_EQ(p.e2, e.e2);
 }
 
-constexpr std::int32_t max32 = 2147483647;
-constexpr std::int32_t min32 = -2147483647 - 1;
+using testing::max32;
+using testing::min32;
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReadInput,

@@ -1,6 +1,6 @@
 // right_end against the literal per-point test, on bounds chosen where binary32
 // rounding matters: past 2^24, near the int32 limits, signed zeros, NaN, infinities.
-#include "region.h"
+#include "model/region.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,14 @@
 #include <random>
 #include <vector>
 
+#include "support/limits.h"
+
 namespace pathcount {
 namespace {
 
-constexpr std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t min32 = std::numeric_limits<std::int32_t>::min();
+// As 64-bit values: the tests step past them.
+constexpr std::int64_t max32 = testing::max32;
+constexpr std::int64_t min32 = testing::min32;
 
 bool literal_fails(std::int64_t x, float bound) {
   return static_cast<float>(static_cast<std::int32_t>(x)) > bound;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run_program.h"
+#include "support/run_program.h"
 
 // AddressSanitizer reserves terabytes of shadow address space at start-up, so a
 // sanitized program cannot run under an address-space limit at all.

@@ -1,0 +1,121 @@
+// Columns by runs: the columns that first become admissible in row y, (R(y-1),
+// R(y)] clipped to the box, all start at row y. The first column of a run is
+// stepped into; the rest of the run is a block of full columns, crossed by
+// steps or by the closed form, and the last run needs only the target's entry.
+#include "engine/column_count.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "model/parity.h"
+#include "series/binomial.h"
+#include "series/free_paths.h"
+
+namespace pathcount {
+
+void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
+                 const kernel_set* kernels) {
+  const std::uint32_t old_below = low > 0 ? column[low - 1] : 0u;
+  // Row low - 1 decides the diagonal into row low.
+  const bool first_diagonal = is_odd(low - 1 + (first_odd ? 1 : 0));
+  if (kernels && h - low >= min_vector_column) {
+    kernels->column(column + low, h - low, old_below, first_diagonal);
+  } else {
+    column_step_from(column + low, 0, h - low, 0, old_below, first_diagonal);
+  }
+}
+
+namespace {
+
+// Crossing a block of full columns: entry t becomes the sum over u <= t of
+// c[u] * kernel[parity of row u][t - u]. Splitting c by parity and reversing the
+// kernels turns each entry into two plain dot products the compiler vectorises.
+class column_block {
+ public:
+  explicit column_block(std::int64_t h) : split_(2 * h), reversed_(2 * h) {}
+
+  // Preconditions: even, odd hold h values; row u is odd when u + odd_base is odd.
+  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base,
+            const std::uint32_t* even, const std::uint32_t* odd) {
+    h_ = h;
+    for (std::int64_t u = 0; u < h; ++u) {
+      const bool odd_row = is_odd(u + odd_base);
+      split_[u] = odd_row ? 0u : c[u];
+      split_[h + u] = odd_row ? c[u] : 0u;
+      reversed_[u] = even[h - 1 - u];
+      reversed_[h + u] = odd[h - 1 - u];
+    }
+  }
+
+  std::uint32_t entry(std::int64_t t) const {
+    const std::uint32_t* ce = split_.data();
+    const std::uint32_t* co = split_.data() + h_;
+    const std::uint32_t* ke = reversed_.data() + (h_ - 1 - t);  // ke[u] = even[t - u]
+    const std::uint32_t* ko = reversed_.data() + h_ + (h_ - 1 - t);
+    std::uint32_t sum = 0;
+    for (std::int64_t u = 0; u <= t; ++u) sum += ce[u] * ke[u] + co[u] * ko[u];
+    return sum;
+  }
+
+ private:
+  std::int64_t h_ = 0;
+  std::vector<std::uint32_t> split_, reversed_;
+};
+
+}  // namespace
+
+std::uint32_t count_columns(const staircase& box, const std::vector<column_run>& runs,
+                            const kernel_set* kernels, bool jumps, jump_rule rule) {
+  const std::int64_t h = box.height();
+  const bool first_odd = is_odd(box.s2);
+  // Column s1 is admissible all the way up: one path to each of its points.
+  std::vector<std::uint32_t> column(static_cast<std::size_t>(h), 1u);
+  // What a jump needs, made at the first jump.
+  struct jump_space {
+    std::vector<std::uint32_t> even, odd, scratch;
+    binomial_rows rows;
+    column_block block;
+    std::vector<one_plus_z_power> powers;
+    explicit jump_space(std::int64_t h)
+        : even(static_cast<std::size_t>(h)),
+          odd(even.size()),
+          scratch(2 * even.size()),
+          rows(h),
+          block(h),
+          powers(one_plus_z_powers(h / 2)) {}
+  };
+  std::unique_ptr<jump_space> js;
+  std::int64_t x = 0;    // the column the buffer holds, less s1
+  std::int64_t low = 0;  // its lowest admissible row, less s2
+  for (const column_run& run : runs) {
+    if (run.last <= x) continue;  // the first run may be column 0 alone
+    // Columns x + 1 .. run.last start at row t. Step into the first of them,
+    // then clear the rows that no longer belong to any column.
+    const std::int64_t t = run.low, right = run.last;
+    column_step(column.data(), t, h, first_odd, kernels);
+    std::fill(column.begin() + low, column.begin() + t, 0u);
+    low = t;
+    const std::int64_t more = right - (x + 1);  // further columns in this run
+    const std::int64_t tall = h - low;
+    const bool last = right == box.full_width() - 1;
+    if (jumps && jump_pays(run_kind::columns, more, tall, last, kernels, rule)) {
+      if (!js) js = std::make_unique<jump_space>(h);
+      full_columns_kernel(more - 1, tall, js->rows, js->powers, js->even.data(), js->odd.data(),
+                          js->scratch.data());
+      std::uint32_t* c = column.data() + low;
+      const std::int64_t odd_base = is_odd(low + (first_odd ? 1 : 0)) ? 1 : 0;
+      js->block.load(c, tall, odd_base, js->even.data(), js->odd.data());
+      if (last) return js->block.entry(tall - 1);  // only the target's entry is wanted
+      for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
+    } else {
+      for (std::int64_t k = 0; k < more; ++k)
+        column_step(column.data(), low, h, first_odd, kernels);
+    }
+    x = right;
+    if (last) break;
+  }
+  return column.back();
+}
+
+}  // namespace pathcount

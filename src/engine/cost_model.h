@@ -1,0 +1,45 @@
+// Whether to cross a run of equal rows (or columns) step by step or in one
+// closed-form jump: the one place that decides, with the measured constants.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/kernels.h"
+
+namespace pathcount {
+
+enum class jump_rule {
+  by_cost,  // jump when the closed form costs less than stepping
+  always,   // jump across every run of two or more rows (or columns): for tests
+};
+
+// Stepping a run costs about (length * side) points; the closed form costs
+// about side * side / 2 multiply-adds plus 32 rows of binomials, so jumping pays
+// once length > speedup * (side / 2 + jump_overhead), where speedup is how much
+// faster than the scalar loop a step runs. Measured with bench/boxes_bench and
+// scripts/bench-boxes (commit "Row jumps: break-even with vector kernels at about
+// twice the width"): with the AVX2 row kernels the break-even is near length =
+// 2 * side, i.e. a speedup of 4; the column step was left at 1.
+inline constexpr std::int64_t jump_overhead = 100;
+inline constexpr std::int64_t vector_row_speedup = 4;
+inline constexpr std::int64_t vector_column_speedup = 1;
+
+// The last run needs only one coefficient of the closed form (binomials alone),
+// which pays past this many rows or columns.
+inline constexpr std::int64_t last_run_jump = 64;
+
+enum class run_kind { rows, columns };
+
+// Whether to jump across `length` more rows (columns) of `side` points each;
+// `last` when the run ends at the target.
+inline bool jump_pays(run_kind kind, std::int64_t length, std::int64_t side, bool last,
+                      const kernel_set* kernels, jump_rule rule) {
+  if (length <= 0) return false;
+  if (rule == jump_rule::always) return true;
+  if (last) return length > last_run_jump;
+  const std::int64_t speedup =
+      kernels ? (kind == run_kind::rows ? vector_row_speedup : vector_column_speedup) : 1;
+  return length > speedup * (side / 2 + jump_overhead);
+}
+
+}  // namespace pathcount

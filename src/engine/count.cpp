@@ -1,0 +1,39 @@
+// Chooses how to count. Answers that need no counting come first and cost
+// nothing in proportion to the box; the runs of the staircase are found once and
+// handed to the strategy.
+#include "engine/count.h"
+
+#include "engine/column_count.h"
+#include "engine/row_jumps.h"
+#include "engine/row_sweep.h"
+#include "model/parity.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+#include "series/free_paths.h"
+
+namespace pathcount {
+
+engine_options default_options() {
+#ifdef PATHCOUNT_PLAIN
+  return {nullptr, false, false};
+#else
+  return {best_kernel_set(), true, true};
+#endif
+}
+
+std::uint32_t count_paths(const problem& p, const engine_options& opt) {
+  const staircase box = staircase::of(p);
+  if (!box.start_admissible() || !box.target_admissible()) return 0;
+  // A box the boundary does not cut at all is one closed form.
+  if (opt.closed_forms && box.width(box.s2) == box.full_width()) {
+    return free_paths(box.full_width() - 1, box.height() - 1, is_odd(box.s2));
+  }
+  const std::vector<row_run> runs = row_runs(box);
+  // Memory goes with the side the count runs along: take the shorter one.
+  if (opt.columns && box.full_width() > box.height())
+    return count_columns(box, column_runs(runs), opt.kernels, opt.closed_forms);
+  if (opt.closed_forms) return count_rows_with_jumps(box, runs, opt.kernels);
+  return sweep_rows(box, runs, opt.kernels);
+}
+
+}  // namespace pathcount

@@ -1,0 +1,25 @@
+// The engine: the number of admissible paths of a problem, modulo 2^32.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/kernels.h"
+#include "model/problem.h"
+
+namespace pathcount {
+
+// Which ways the engine may take. Every combination gives the same count; the
+// tests run all of them, and a build with PATHCOUNT_PLAIN turns every fast path off.
+struct engine_options {
+  const kernel_set* kernels = nullptr;  // vector kernels for the steps; nullptr: scalar loops
+  bool closed_forms = true;             // jump across runs of equal rows or columns
+  bool columns = true;                  // count by columns when the box is wider than tall
+};
+
+// The best kernel set of this CPU and every fast path on, unless the build says otherwise.
+engine_options default_options();
+
+// Throws std::bad_alloc when the memory the count needs cannot be had.
+std::uint32_t count_paths(const problem& p, const engine_options& opt = default_options());
+
+}  // namespace pathcount

@@ -1,0 +1,37 @@
+// Which kernel sets this build has and which of them this CPU can run, worked
+// out once.
+#include <cstddef>
+#include <iterator>
+
+#include "kernels/kernels.h"
+
+namespace pathcount {
+
+const kernel_set* const* compiled_kernel_sets() {
+  static const kernel_set* const list[] = {
+#if defined(__x86_64__) || defined(__i386__)
+    &avx2_kernels,
+#endif
+    nullptr
+  };
+  return list;
+}
+
+const kernel_set* const* supported_kernel_sets() {
+  static const kernel_set* const* const list = [] {
+    static const kernel_set* found[8] = {};
+    std::size_t n = 0;
+    for (const kernel_set* const* k = compiled_kernel_sets(); *k; ++k) {
+      if ((*k)->supported() && n + 1 < std::size(found)) found[n++] = *k;
+    }
+    found[n] = nullptr;
+    return found;
+  }();
+  return list;
+}
+
+const kernel_set* best_kernel_set() {
+  return supported_kernel_sets()[0];
+}
+
+}  // namespace pathcount

@@ -1,0 +1,82 @@
+// The kernel sets: the row step, the multi-row pass and the column step, each as
+// a scalar loop and as vector code for one instruction set, chosen once at run
+// time (dispatch.cpp) and passed down to the strategies that use them.
+//
+// One row step turns the previous row into the next one, in place, modulo 2^32:
+//   new[i] = new[i-1] + old[i] + (diagonal ? old[i-1] : 0),  new[-1] = old[-1] = 0,
+// where `diagonal` says the previous row is odd. A pass does several row steps in
+// one sweep over the buffer, the rows' widths given in order.
+#pragma once
+
+#include <cstdint>
+
+namespace pathcount {
+
+// Scalar row step. Preconditions: 0 <= width; row[0, width) is the previous row,
+// zero from its own width on.
+void row_step(std::uint32_t* row, std::int64_t width, bool diagonal);
+
+// Scalar row step from position `begin` on, given new[begin-1] and old[begin-1].
+inline void row_step_from(std::uint32_t* row, std::int64_t begin, std::int64_t end,
+                          std::uint32_t left, std::uint32_t old_left, bool diagonal) {
+  const std::uint32_t d = diagonal ? 1u : 0u;
+  for (std::int64_t i = begin; i < end; ++i) {
+    const std::uint32_t old = row[i];
+    left = left + old + d * old_left;
+    old_left = old;
+    row[i] = left;
+  }
+}
+
+// The same step down a column, where the diagonal alternates from point to point:
+//   new[t] = new[t-1] + old[t] + (diagonal at t ? old[t-1] : 0),  new[-1] = 0,
+// with old[-1] = old_below, the diagonal at t = first_diagonal when t is even.
+// Scalar, from position `begin` on, given new[begin-1] and old[begin-1].
+inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t end,
+                             std::uint32_t below, std::uint32_t old_below, bool first_diagonal) {
+  const std::int64_t flip = first_diagonal ? 0 : 1;
+  for (std::int64_t t = begin; t < end; ++t) {
+    const std::uint32_t old = c[t];
+    below = below + old + (((t + flip) & 1) == 0 ? old_below : 0u);
+    old_below = old;
+    c[t] = below;
+  }
+}
+
+// Vector kernels of one instruction set.
+//   step: one row step, same preconditions as row_step.
+//   pass: pass_rows row steps in one sweep. widths[0, pass_rows) are the new rows'
+//     widths, non-decreasing, widths[0] >= 1, widths[last] - widths[0] <= max_spread;
+//     row[0, widths[last] + pass_rows) is readable and writable, holds the
+//     previous row with zeros from its own width (at most widths[0]) on;
+//     `diagonal` says the previous row is odd (the rows after it alternate).
+//   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
+// The scalar loops are the null kernel set: strategies take `const kernel_set*`
+// and use row_step / column_step_from where it is nullptr.
+struct kernel_set {
+  const char* name;
+  bool (*supported)();  // whether this CPU (and its OS) can run the set
+  int pass_rows;
+  void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
+  void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+  void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
+};
+
+inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
+inline constexpr int max_pass_rows = 64;  // no kernel set does more rows per pass
+
+// Every vector kernel set compiled into this build, best first, whether or not
+// this CPU can run it. A null-terminated array.
+const kernel_set* const* compiled_kernel_sets();
+
+// The kernel sets of compiled_kernel_sets() that this CPU can run, best first
+// (possibly none). A null-terminated array, worked out once.
+const kernel_set* const* supported_kernel_sets();
+
+// The best kernel set for this CPU, or nullptr (the scalar loops) when there is none.
+const kernel_set* best_kernel_set();
+
+// Kernel sets by instruction set; each may only be called where its `supported` says so.
+extern const kernel_set avx2_kernels;
+
+}  // namespace pathcount

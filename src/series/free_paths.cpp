@@ -1,0 +1,92 @@
+// (1 + z)^d = sum_i c_i (1 - z)^i with at most 32 terms modulo 2^32, so every
+// free-path count below is at most 32 rows of binomials C(base + j, j).
+#include "series/free_paths.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pathcount {
+
+std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
+  const one_plus_z_power p(y0_odd ? (dy + 1) / 2 : dy / 2);
+  std::uint32_t sum = 0;
+  // c_i (1 - z)^(i - dy - 1) contributes c_i C(dx + dy - i, dx).
+  for (int k = 0; k < p.terms; ++k) {
+    sum += p.coefficient[static_cast<std::size_t>(k)] * binomial(dx + dy - (p.first + k), dx);
+  }
+  return sum;
+}
+
+void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
+                      std::uint32_t* g, std::uint32_t* scratch) {
+  for (std::int64_t j = 0; j < w; ++j) g[j] = 0;
+  const one_plus_z_power p(d);
+  for (int k = 0; k < p.terms; ++k) {
+    // c_i (1 - z)^(i - h), and i <= d <= h: the coefficients of (1 - z)^-(h - i).
+    const std::int64_t i = p.first + k;
+    rows.fill(h - i - 1, w, scratch);
+    const std::uint32_t c = p.coefficient[static_cast<std::size_t>(k)];
+    for (std::int64_t j = 0; j < w; ++j) g[j] += c * scratch[j];
+  }
+}
+
+void multiply_truncated(std::uint32_t* a, const std::uint32_t* g, std::int64_t w) {
+  // With g reversed each coefficient is a plain dot product, which vectorises;
+  // highest coefficient first, so a[0..j] still holds the old values.
+  std::vector<std::uint32_t> reversed(g, g + w);
+  std::reverse(reversed.begin(), reversed.end());
+  for (std::int64_t j = w - 1; j >= 0; --j) {
+    const std::uint32_t* r = reversed.data() + (w - 1 - j);  // r[i] = g[j - i]
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i <= j; ++i) sum += a[i] * r[i];
+    a[j] = sum;
+  }
+}
+
+std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, std::int64_t w) {
+  std::uint32_t sum = 0;
+  for (std::int64_t i = 0; i < w; ++i) sum += a[i] * g[w - 1 - i];
+  return sum;
+}
+
+namespace {
+
+// free_paths(dx, dy, y0_odd) for every dy in [0, h) at once, from
+// s[r] = C(dx + r, r) = [z^dx] (1 - z)^-(r + 1).
+void free_paths_up_to(std::int64_t h, bool y0_odd, const std::vector<one_plus_z_power>& powers,
+                      const std::uint32_t* s, std::uint32_t* out) {
+  for (std::int64_t dy = 0; dy < h; ++dy) {
+    const one_plus_z_power& p = powers[static_cast<std::size_t>(y0_odd ? (dy + 1) / 2 : dy / 2)];
+    std::uint32_t sum = 0;
+    // c_i (1 - z)^(i - dy - 1) contributes c_i * s[dy - i].
+    for (int k = 0; k < p.terms; ++k) {
+      sum += p.coefficient[static_cast<std::size_t>(k)] * s[dy - (p.first + k)];
+    }
+    out[dy] = sum;
+  }
+}
+
+}  // namespace
+
+std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d) {
+  std::vector<one_plus_z_power> powers;
+  powers.reserve(static_cast<std::size_t>(max_d + 1));
+  for (std::int64_t d = 0; d <= max_d; ++d) powers.emplace_back(d);
+  return powers;
+}
+
+void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& rows,
+                         const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
+                         std::uint32_t* kernel_odd, std::uint32_t* scratch) {
+  std::uint32_t* s = scratch;
+  std::uint32_t* from_odd = scratch + h;
+  rows.fill(dx, h, s);
+  // Leaving row t' sideways starts a free path at row t'; leaving it diagonally
+  // (t' odd) starts one at row t' + 1, which is even, one row shorter.
+  free_paths_up_to(h, false, powers, s, kernel_even);
+  free_paths_up_to(h, true, powers, s, from_odd);
+  kernel_odd[0] = from_odd[0];
+  for (std::int64_t dy = 1; dy < h; ++dy) kernel_odd[dy] = from_odd[dy] + kernel_even[dy - 1];
+}
+
+}  // namespace pathcount

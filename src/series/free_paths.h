@@ -1,0 +1,44 @@
+// Closed forms for rectangles the boundary does not cut. Inside such a block a
+// path is free, and the number of free paths from (0, y0) to (dx, y0 + dy) is
+//   [z^dx] (1 + z)^d (1 - z)^-(dy + 1),  d = number of odd rows in [y0, y0 + dy),
+// a short sum of binomials once (1 + z)^d is written in powers of (1 - z).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "series/binomial.h"
+
+namespace pathcount {
+
+// Free paths from (0, y0) to (dx, y0 + dy) when nothing cuts the box between
+// them, in time logarithmic in its size. Preconditions: dx, dy >= 0.
+std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
+
+// Crossing h full rows of width w, d of them odd (counted from the row left):
+// g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
+// Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g and scratch hold w values.
+void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
+                      std::uint32_t* g, std::uint32_t* scratch);
+
+// a <- a * g mod z^w, in place. Preconditions: a and g hold w values.
+void multiply_truncated(std::uint32_t* a, const std::uint32_t* g, std::int64_t w);
+
+// [z^(w-1)] of a * g. Preconditions: a and g hold w >= 1 values.
+std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, std::int64_t w);
+
+// Crossing a block of full columns: from a column c, across dx + 1 more columns,
+// to column c + dx + 1, all with the same h rows. A path that last leaves
+// column c at row y' and ends at row y' + k goes one of kernel_even[k] ways if
+// y' is even, kernel_odd[k] ways if it is odd.
+// `powers[d]` is (1 + z)^d for d <= h / 2.
+// Preconditions: dx >= 0, 1 <= h <= rows' max_count; the kernels hold h values
+// and scratch 2h.
+void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& rows,
+                         const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
+                         std::uint32_t* kernel_odd, std::uint32_t* scratch);
+
+// (1 + z)^d for 0 <= d <= max_d.
+std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d);
+
+}  // namespace pathcount

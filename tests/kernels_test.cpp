@@ -1,0 +1,206 @@
+// Every vector kernel set against the scalar loops: single steps at every width
+// around the vector lengths, passes over random staircases of widths, and whole
+// sweeps whose heights straddle the rows of one pass. A set the CPU cannot run
+// shows as skipped, and the test command says which sets must run.
+#include "kernels/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/row_sweep.h"
+#include "model/problem.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+#include "support/engine_variants.h"
+
+namespace pathcount {
+
+namespace {
+
+using row_t = std::vector<std::uint32_t>;
+
+std::string dump(const row_t& r) {
+  std::ostringstream s;
+  for (std::uint32_t v : r) s << v << ' ';
+  return s.str();
+}
+
+// A previous row: `live` values, either full 32-bit or small, then zeros.
+row_t random_row(std::mt19937& rng, std::int64_t size, std::int64_t live) {
+  row_t r(static_cast<std::size_t>(size), 0u);
+  const bool small = rng() % 4 == 0;
+  for (std::int64_t i = 0; i < live; ++i)
+    r[static_cast<std::size_t>(i)] = small ? rng() % 4 : rng();
+  return r;
+}
+
+std::vector<const kernel_set*> kernel_sets() {
+  std::vector<const kernel_set*> v;
+  for (auto* const* k = compiled_kernel_sets(); *k; ++k) v.push_back(*k);
+  return v;
+}
+
+// Every compiled set; one this CPU cannot run shows as skipped.
+class Kernels : public ::testing::TestWithParam<const kernel_set*> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << ": this CPU lacks the set";
+  }
+};
+
+// The column step against a literal loop: the diagonal alternates along the
+// column, old[-1] comes from below, and guard values past n stay untouched.
+TEST_P(Kernels, ColumnMatchesLiteralLoop) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(5);
+  std::vector<std::int64_t> lengths;
+  for (std::int64_t n = 0; n <= 2 * 16 + 1; ++n) lengths.push_back(n);
+  for (std::int64_t n : {63, 64, 65, 100, 1001}) lengths.push_back(n);
+  for (std::int64_t n : lengths) {
+    for (int rep = 0; rep < 20; ++rep) {
+      const bool first_diagonal = rep % 2 == 0;
+      const std::uint32_t old_below = rep % 3 == 0 ? 0u : static_cast<std::uint32_t>(rng());
+      row_t expected = random_row(rng, n + 8, n);
+      for (std::int64_t t = n; t < n + 8; ++t) expected[static_cast<std::size_t>(t)] = 0xdeadbeef;
+      row_t got = expected;
+      std::uint32_t below = 0, old = old_below;
+      for (std::int64_t t = 0; t < n; ++t) {
+        const std::uint32_t here = expected[static_cast<std::size_t>(t)];
+        const bool diagonal = (t % 2 == 0) == first_diagonal;
+        below = below + here + (diagonal ? old : 0u);
+        old = here;
+        expected[static_cast<std::size_t>(t)] = below;
+      }
+      k.column(got.data(), n, old_below, first_diagonal);
+      ASSERT_EQ(got, expected) << k.name << " n " << n << " first_diagonal " << first_diagonal
+                               << " old_below " << old_below << "\nexpected " << dump(expected)
+                               << "\ngot      " << dump(got);
+    }
+  }
+}
+
+TEST_P(Kernels, StepMatchesScalar) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(3);
+  std::vector<std::int64_t> widths;
+  for (std::int64_t w = 0; w <= 2 * 16 + 1; ++w) widths.push_back(w);
+  for (std::int64_t w : {63, 64, 65, 100, 1000, 4099}) widths.push_back(w);
+  for (std::int64_t w : widths) {
+    for (int rep = 0; rep < 20; ++rep) {
+      const bool diagonal = rep % 2 != 0;
+      // The previous row ends anywhere up to this one's end; past `w` a guard
+      // value that neither kernel may touch.
+      const std::int64_t live = rep < 2 ? w : static_cast<std::int64_t>(rng() % (w + 1));
+      row_t before = random_row(rng, w + 8, live);
+      for (std::int64_t i = w; i < w + 8; ++i) before[static_cast<std::size_t>(i)] = 0xdeadbeef;
+      row_t expected = before, got = before;
+      row_step(expected.data(), w, diagonal);
+      k.step(got.data(), w, diagonal);
+      ASSERT_EQ(got, expected) << k.name << " width " << w << " previous width " << live
+                               << " diagonal " << diagonal << "\nrow: " << dump(before);
+    }
+  }
+}
+
+// Row steps one by one, the reference for a pass.
+void scalar_pass(row_t& row, const std::vector<std::int64_t>& widths, bool diagonal) {
+  for (std::int64_t w : widths) {
+    row_step(row.data(), w, diagonal);
+    diagonal = !diagonal;
+  }
+}
+
+TEST_P(Kernels, PassMatchesScalarSteps) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(5);
+  const int rows = k.pass_rows;
+  for (int rep = 0; rep < 3000; ++rep) {
+    // First width small or large, then rows that stay equal, grow by one, or
+    // jump, so that row ends fall in every lane of a vector.
+    std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
+    std::int64_t w = rep % 3 == 0 ? 1 + rng() % 40 : 1 + rng() % 600;
+    const int shape = rep % 4;
+    for (auto& x : widths) {
+      x = w;
+      w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+    }
+    const std::int64_t live =
+        rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+    const bool diagonal = rng() % 2 != 0;
+    const row_t before = random_row(rng, widths.back() + rows, live);
+    row_t expected = before, got = before;
+    scalar_pass(expected, widths, diagonal);
+    k.pass(got.data(), widths.data(), diagonal);
+    ASSERT_EQ(got, expected) << k.name << " diagonal " << diagonal << " previous width " << live
+                             << "\nwidths: " << ::testing::PrintToString(widths)
+                             << "\nrow: " << dump(before);
+  }
+}
+
+// Whole sweeps with the kernels against the scalar sweep. Slopes from steep
+// (full rows) to shallow (rows widening every few rows or by many points), with
+// heights around multiples of a pass and widths around the narrow-row cut-offs.
+TEST_P(Kernels, SweepMatchesScalarSweep) {
+  const kernel_set* k = GetParam();
+  std::mt19937 rng(7);
+  const int rows = k->pass_rows;
+  int compared = 0;
+  const std::int32_t slopes[][2] = {{1, 0}, {1, 1}, {3, 7}, {1, 5}, {7, 3}, {40, 1}, {1, 40}};
+  for (const auto& q : slopes) {
+    for (int h :
+         {0, 1, 2, rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7}) {
+      for (int rep = 0; rep < 12; ++rep) {
+        problem p{q[0], q[1], 0, 0, 0, 0};
+        p.s2 = static_cast<std::int32_t>(rng() % 300) - 20;
+        p.e2 = p.s2 + h;
+        const staircase probe = staircase::of(p);
+        const std::int64_t start_end = row_right_end(probe.q, p.s2);
+        const std::int64_t target_end =
+            std::min<std::int64_t>(row_right_end(probe.q, p.e2), 1 << 20);
+        if (start_end < -(1 << 20)) continue;  // no point in the start row
+        // Start at most 70 points inside the start row, target at most 600 wide,
+        // often under 24 wide, around the widths where the vector kernels start.
+        p.s1 =
+            static_cast<std::int32_t>(std::max<std::int64_t>(start_end - rng() % 70, -(1 << 20)));
+        p.e1 = static_cast<std::int32_t>(
+            std::min<std::int64_t>(target_end, p.s1 + rng() % (rep % 2 ? 24 : 600)));
+        const staircase box = staircase::of(p);
+        if (!box.start_admissible() || !box.target_admissible()) continue;
+        ++compared;
+        const std::vector<row_run> runs = row_runs(box);
+        ASSERT_EQ(sweep_rows(box, runs, k), sweep_rows(box, runs, nullptr))
+            << k->name << " input: " << p.m << ' ' << p.n << ' ' << p.s1 << ' ' << p.s2 << ' '
+            << p.e1 << ' ' << p.e2;
+      }
+    }
+  }
+  EXPECT_GT(compared, 600);  // the box maker must not skip most cases
+}
+
+// The test command names the sets this CPU must run (worked out from
+// /proc/cpuinfo): each must be compiled in and supported, so that none of them
+// is skipped unnoticed.
+TEST(KernelSets, EveryExpectedSetRuns) {
+  const char* expected = std::getenv("PATHCOUNT_EXPECT_KERNELS");
+  if (expected == nullptr) GTEST_SKIP() << "PATHCOUNT_EXPECT_KERNELS is not set";
+  std::istringstream names(expected);
+  for (std::string name; names >> name;) {
+    bool found = false;
+    for (auto* const* k = supported_kernel_sets(); *k; ++k) found = found || name == (*k)->name;
+    EXPECT_TRUE(found) << "kernel set " << name << " is expected on this CPU but does not run";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpu, Kernels, ::testing::ValuesIn(kernel_sets()),
+                         [](const auto& info) { return std::string(info.param->name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Kernels);
+
+}  // namespace
+}  // namespace pathcount

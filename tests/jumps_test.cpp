@@ -92,13 +92,24 @@ std::vector<way> all_ways(const kernel_set* k) {
                     }});
     for (jump_rule rule : {jump_rule::always, jump_rule::by_cost}) {
       const std::string how = rule == jump_rule::always ? "always jump" : "jump by cost";
-      ways.push_back({"rows, " + set + ", " + how,
-                      [k, rule](const staircase& b, const std::vector<row_run>& r) {
-                        return count_rows_with_jumps(b, r, k, rule);
-                      }});
       ways.push_back({"columns, " + set + ", " + how,
                       [k, rule](const staircase& b, const std::vector<row_run>& r) {
                         return count_columns(b, column_runs(r), k, true, rule);
+                      }});
+    }
+    // Groups of every size: one run alone, a few, the default, and as many as
+    // there are, with bands narrow and wide, so that every band path runs.
+    const grouping groupings[] = {{jump_rule::always, 1, 0},    {jump_rule::always, 2, 3},
+                                  {jump_rule::always, 3, 1000}, {jump_rule::always, 7, 5},
+                                  {jump_rule::always, 32, 64},  {jump_rule::always, 1000, 100000},
+                                  {jump_rule::by_cost, 1, 0},   {}};
+    for (const grouping& g : groupings) {
+      ways.push_back({"rows, " + set +
+                          (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
+                          ", groups of " + std::to_string(g.max_runs) + " runs within " +
+                          std::to_string(g.max_band),
+                      [k, g](const staircase& b, const std::vector<row_run>& r) {
+                        return count_rows_with_jumps(b, r, k, g);
                       }});
     }
     ways.push_back(

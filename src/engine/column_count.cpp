@@ -11,6 +11,7 @@
 #include "model/parity.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
+#include "series/product.h"
 
 namespace pathcount {
 
@@ -29,38 +30,34 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
 namespace {
 
 // Crossing a block of full columns: entry t becomes the sum over u <= t of
-// c[u] * kernel[parity of row u][t - u]. Splitting c by parity and reversing the
-// kernels turns each entry into two plain dot products the compiler vectorises.
+// c[u] * kernel[parity of row u][t - u]. Split by the parity of u, that is two
+// products: c_even * kernel_even + c_odd * kernel_odd.
 class column_block {
  public:
-  explicit column_block(std::int64_t h) : split_(2 * h), reversed_(2 * h) {}
+  explicit column_block(std::int64_t h) : even_(h), odd_(h), part_(h) {}
 
-  // Preconditions: even, odd hold h values; row u is odd when u + odd_base is odd.
-  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base,
-            const std::uint32_t* even, const std::uint32_t* odd) {
+  // Preconditions: kernels hold h values; row u is odd when u + odd_base is odd.
+  void load(const std::uint32_t* c, std::int64_t h, std::int64_t odd_base) {
     h_ = h;
     for (std::int64_t u = 0; u < h; ++u) {
       const bool odd_row = is_odd(u + odd_base);
-      split_[u] = odd_row ? 0u : c[u];
-      split_[h + u] = odd_row ? c[u] : 0u;
-      reversed_[u] = even[h - 1 - u];
-      reversed_[h + u] = odd[h - 1 - u];
+      even_[u] = odd_row ? 0u : c[u];
+      odd_[u] = odd_row ? c[u] : 0u;
     }
   }
 
-  std::uint32_t entry(std::int64_t t) const {
-    const std::uint32_t* ce = split_.data();
-    const std::uint32_t* co = split_.data() + h_;
-    const std::uint32_t* ke = reversed_.data() + (h_ - 1 - t);  // ke[u] = even[t - u]
-    const std::uint32_t* ko = reversed_.data() + h_ + (h_ - 1 - t);
-    std::uint32_t sum = 0;
-    for (std::int64_t u = 0; u <= t; ++u) sum += ce[u] * ke[u] + co[u] * ko[u];
-    return sum;
+  // out[j] = entry first + j, for j < count.
+  void entries(const std::uint32_t* kernel_even, const std::uint32_t* kernel_odd,
+               std::int64_t first, std::int64_t count, std::uint32_t* out,
+               const series_kernels* series) {
+    multiply_window(even_.data(), h_, kernel_even, h_, first, count, out, series);
+    multiply_window(odd_.data(), h_, kernel_odd, h_, first, count, part_.data(), series);
+    for (std::int64_t j = 0; j < count; ++j) out[j] += part_[j];
   }
 
  private:
   std::int64_t h_ = 0;
-  std::vector<std::uint32_t> split_, reversed_;
+  std::vector<std::uint32_t> even_, odd_, part_;
 };
 
 }  // namespace
@@ -69,6 +66,7 @@ std::uint32_t count_columns(const staircase& box, const std::vector<column_run>&
                             const kernel_set* kernels, bool jumps, jump_rule rule) {
   const std::int64_t h = box.height();
   const bool first_odd = is_odd(box.s2);
+  const series_kernels* const series = series_of(kernels);
   // Column s1 is admissible all the way up: one path to each of its points.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(h), 1u);
   // What a jump needs, made at the first jump.
@@ -105,9 +103,13 @@ std::uint32_t count_columns(const staircase& box, const std::vector<column_run>&
                           js->scratch.data());
       std::uint32_t* c = column.data() + low;
       const std::int64_t odd_base = is_odd(low + (first_odd ? 1 : 0)) ? 1 : 0;
-      js->block.load(c, tall, odd_base, js->even.data(), js->odd.data());
-      if (last) return js->block.entry(tall - 1);  // only the target's entry is wanted
-      for (std::int64_t u = 0; u < tall; ++u) c[u] = js->block.entry(u);
+      js->block.load(c, tall, odd_base);
+      if (last) {  // only the target's entry is wanted
+        std::uint32_t target = 0;
+        js->block.entries(js->even.data(), js->odd.data(), tall - 1, 1, &target, series);
+        return target;
+      }
+      js->block.entries(js->even.data(), js->odd.data(), 0, tall, c, series);
     } else {
       for (std::int64_t k = 0; k < more; ++k)
         column_step(column.data(), low, h, first_odd, kernels);

@@ -28,6 +28,24 @@ inline constexpr std::int64_t vector_column_speedup = 1;
 // which pays past this many rows or columns.
 inline constexpr std::int64_t last_run_jump = 64;
 
+// Rows: a run of t transitions into rows of width w costs t * w points to step.
+// In a group, crossing it costs a row of binomials and a few dot products per
+// column; alone, one product of length w. Jump when that is cheaper (measured
+// with bench/boxes_bench: see the README's speed tables).
+inline constexpr std::int64_t group_max_runs = 32;
+inline constexpr std::int64_t group_max_band = 64;
+inline constexpr std::int64_t group_min_transitions = 32;
+inline constexpr std::int64_t alone_min_transitions = 512;
+
+inline bool jump_pays_rows(std::int64_t transitions, std::int64_t width, bool alone,
+                           const kernel_set* kernels, jump_rule rule) {
+  if (transitions <= 0) return false;
+  if (rule == jump_rule::always) return true;
+  (void)width;
+  const std::int64_t speedup = kernels ? vector_row_speedup : 1;
+  return transitions * speedup > (alone ? alone_min_transitions : group_min_transitions) * 4;
+}
+
 enum class run_kind { rows, columns };
 
 // Whether to jump across `length` more rows (columns) of `side` points each;

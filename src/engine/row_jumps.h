@@ -1,5 +1,6 @@
-// The row count with jumps: a run of rows of equal width is crossed in one
-// closed-form step instead of row by row, wherever that is cheaper.
+// The row count with jumps: runs of rows of equal width are crossed in closed
+// form instead of row by row, wherever the cost model says that is cheaper, and
+// consecutive runs are crossed together as one group.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,18 @@
 
 namespace pathcount {
 
+// How runs are gathered into groups: at most `max_runs` runs, whose widths
+// spread by at most `max_band`. max_runs = 1 jumps each run on its own.
+struct grouping {
+  jump_rule rule = jump_rule::by_cost;
+  std::int64_t max_runs = group_max_runs;
+  std::int64_t max_band = group_max_band;
+};
+
 // Preconditions: the start and the target are admissible; `runs` are the box's
-// row runs. `kernels` does the stepped rows (nullptr: scalar loops).
+// row runs; max_runs >= 1, max_band >= 0. `kernels` does the stepped rows and
+// the products (nullptr: scalar loops).
 std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_run>& runs,
-                                    const kernel_set* kernels, jump_rule rule = jump_rule::by_cost);
+                                    const kernel_set* kernels, const grouping& how = {});
 
 }  // namespace pathcount

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "kernels/series_kernels.h"
+
 namespace pathcount {
 
 // Scalar row step. Preconditions: 0 <= width; row[0, width) is the previous row,
@@ -51,6 +53,7 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
 //   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
+//   series: the vector loops of the series products (kernels/series_kernels.h).
 // The scalar loops are the null kernel set: strategies take `const kernel_set*`
 // and use row_step / column_step_from where it is nullptr.
 struct kernel_set {
@@ -60,7 +63,13 @@ struct kernel_set {
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
+  const series_kernels* series;  // the products' inner loops for the same instruction set
 };
+
+// The products' inner loops that go with a kernel set (nullptr: the scalar ones).
+inline const series_kernels* series_of(const kernel_set* k) {
+  return k ? k->series : &scalar_series;
+}
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
 inline constexpr int max_pass_rows = 64;  // no kernel set does more rows per pass

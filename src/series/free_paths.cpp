@@ -3,6 +3,7 @@
 #include "series/free_paths.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace pathcount {
@@ -18,15 +19,31 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
 }
 
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
-                      std::uint32_t* g, std::uint32_t* scratch) {
-  for (std::int64_t j = 0; j < w; ++j) g[j] = 0;
+                      std::uint32_t* g, std::uint32_t* scratch, const series_kernels* series) {
+  // (1 + z)^d (1 - z)^-h = (1 - z)^-(h - first) * q(z), q = sum_k c_k (1 - z)^k of
+  // degree below 32: one row of binomials and a 32-term convolution.
+  static const auto pascal = [] {  // C(k, t) for k < 32, exact in 32 bits
+    std::array<std::array<std::uint32_t, 32>, 32> c{};
+    for (std::size_t k = 0; k < 32; ++k) {
+      c[k][0] = 1;
+      for (std::size_t t = 1; t <= k; ++t) c[k][t] = c[k - 1][t - 1] + (t < k ? c[k - 1][t] : 0u);
+    }
+    return c;
+  }();
   const one_plus_z_power p(d);
-  for (int k = 0; k < p.terms; ++k) {
-    // c_i (1 - z)^(i - h), and i <= d <= h: the coefficients of (1 - z)^-(h - i).
-    const std::int64_t i = p.first + k;
-    rows.fill(h - i - 1, w, scratch);
-    const std::uint32_t c = p.coefficient[static_cast<std::size_t>(k)];
-    for (std::int64_t j = 0; j < w; ++j) g[j] += c * scratch[j];
+  std::array<std::uint32_t, 32> q{};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(p.terms); ++k) {
+    // (1 - z)^k = sum_t (-1)^t C(k, t) z^t
+    for (std::size_t t = 0; t <= k; ++t) {
+      const std::uint32_t term = p.coefficient[k] * pascal[k][t];
+      q[t] += t % 2 == 0 ? term : 0u - term;
+    }
+  }
+  rows.fill(h - p.first - 1, w, scratch);  // i = first <= d <= h
+  const series_kernels& k = series ? *series : scalar_series;
+  std::fill_n(g, w, 0u);
+  for (std::int64_t t = 0; t < p.terms && t < w; ++t) {
+    k.axpy(g + t, scratch, w - t, q[static_cast<std::size_t>(t)]);
   }
 }
 

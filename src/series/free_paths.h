@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/series_kernels.h"
 #include "series/binomial.h"
 
 namespace pathcount {
@@ -18,8 +19,10 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
 // Crossing h full rows of width w, d of them odd (counted from the row left):
 // g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
 // Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g and scratch hold w values.
+// `series` does the multiply-adds (nullptr: the scalar loops).
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
-                      std::uint32_t* g, std::uint32_t* scratch);
+                      std::uint32_t* g, std::uint32_t* scratch,
+                      const series_kernels* series = nullptr);
 
 // a <- a * g mod z^w, in place. Preconditions: a and g hold w values.
 void multiply_truncated(std::uint32_t* a, const std::uint32_t* g, std::int64_t w);

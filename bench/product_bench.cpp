@@ -1,0 +1,191 @@
+// Truncated products of two series of n coefficients (a * b mod z^n) by each
+// method and kernel set, and the window of one coefficient. `coeffs` is output
+// coefficients per second. Every configuration is checked against another method
+// before it is timed (all of it against schoolbook up to 2^12, else 64 sampled
+// coefficients, each a one-coefficient schoolbook window).
+//
+//   build/bench/bench/product_bench --benchmark_min_time=0.05
+//   build/bench/bench/product_bench --benchmark_filter=crossover --benchmark_min_time=0.05
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+#include "series/product.h"
+
+namespace {
+
+using pathcount::product_method;
+using pathcount::series_kernels;
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+std::vector<u32> random_series(i64 n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<u32> s(static_cast<std::size_t>(n));
+  for (u32& x : s) x = static_cast<u32>(rng());
+  return s;
+}
+
+enum class method { schoolbook, karatsuba, transform, automatic, fixed };
+
+const char* name(method m) {
+  switch (m) {
+    case method::schoolbook:
+      return "schoolbook";
+    case method::karatsuba:
+      return "karatsuba";
+    case method::transform:
+      return "transform";
+    case method::automatic:
+      return "automatic";
+    case method::fixed:
+      return "fixed_factor";
+  }
+  return "?";
+}
+
+struct product_runner {
+  method m;
+  const series_kernels* k;
+  std::vector<u32> a, b;
+  std::unique_ptr<pathcount::fixed_factor> fixed;
+
+  void run(u32* out) {
+    const i64 n = static_cast<i64>(a.size());
+    switch (m) {
+      case method::schoolbook:
+        pathcount::multiply_window_by(product_method::schoolbook, a.data(), n, b.data(), n, 0, n,
+                                      out, k);
+        return;
+      case method::karatsuba:
+        pathcount::multiply_window_by(product_method::karatsuba, a.data(), n, b.data(), n, 0, n,
+                                      out, k);
+        return;
+      case method::transform:
+        pathcount::multiply_window_by(product_method::transform, a.data(), n, b.data(), n, 0, n,
+                                      out, k);
+        return;
+      case method::automatic:
+        pathcount::multiply_truncated(a.data(), b.data(), n, out, k);
+        return;
+      case method::fixed:
+        fixed->multiply_truncated(a.data(), n, out);
+        return;
+    }
+  }
+};
+
+// Returns an empty string when the result agrees with schoolbook windows.
+std::string check(const product_runner& r, const std::vector<u32>& got) {
+  const i64 n = static_cast<i64>(r.a.size());
+  std::mt19937_64 rng(7);
+  const bool all = n <= 4096;
+  for (i64 s = 0; s < (all ? n : 64); ++s) {
+    const i64 j =
+        all ? s : (s == 0 ? n - 1 : static_cast<i64>(rng() % static_cast<std::uint64_t>(n)));
+    u32 want = 0;
+    pathcount::multiply_window_by(product_method::schoolbook, r.a.data(), n, r.b.data(), n, j, 1,
+                                  &want, &pathcount::scalar_series);
+    if (got[static_cast<std::size_t>(j)] != want) {
+      return "mismatch at coefficient " + std::to_string(j) + " of n = " + std::to_string(n);
+    }
+  }
+  return {};
+}
+
+void bm_truncated(benchmark::State& state, method m, const series_kernels* k) {
+  if (!pathcount::series_kernels_supported(*k)) {
+    state.SkipWithError("kernel set not supported by this CPU");
+    return;
+  }
+  const i64 n = state.range(0);
+  product_runner r{m, k, random_series(n, 1), random_series(n, 2), nullptr};
+  if (m == method::fixed) {
+    r.fixed = std::make_unique<pathcount::fixed_factor>(r.b.data(), n, n, k);
+  }
+  std::vector<u32> out(static_cast<std::size_t>(n));
+  r.run(out.data());
+  if (const std::string e = check(r, out); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    r.run(out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["coeffs"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The last coefficient of a truncated product: the window costs n, not a product.
+void bm_last_coefficient(benchmark::State& state) {
+  const i64 n = state.range(0);
+  const auto a = random_series(n, 1), b = random_series(n, 2);
+  const series_kernels* k = &pathcount::best_series_kernels();
+  for (auto _ : state) {
+    u32 out = 0;
+    pathcount::multiply_window(a.data(), n, b.data(), n, n - 1, 1, &out, k);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["terms"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Upper limits keep each run to well under a second.
+i64 max_log(method m, const series_kernels* k) {
+  const bool scalar = k == &pathcount::scalar_series;
+  if (m == method::schoolbook) return scalar ? 15 : 16;
+  if (m == method::karatsuba) return scalar ? 18 : 20;
+  return 20;
+}
+
+void register_all() {
+  const series_kernels* sets[] = {&pathcount::scalar_series, &pathcount::avx2_series,
+                                  &pathcount::avx512_series};
+  const method methods[] = {method::schoolbook, method::karatsuba, method::transform,
+                            method::automatic, method::fixed};
+  for (const series_kernels* k : sets) {
+    for (const method m : methods) {
+      const std::string label = std::string("truncated/") + name(m) + "/" + k->name;
+      benchmark::RegisterBenchmark(label.c_str(), bm_truncated, m, k)
+          ->RangeMultiplier(2)
+          ->Range(i64{1} << 6, i64{1} << max_log(m, k))
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  // Finer steps around the crossovers.
+  for (const series_kernels* k : sets) {
+    for (const method m :
+         {method::schoolbook, method::karatsuba, method::transform, method::automatic}) {
+      const std::string label = std::string("crossover/") + name(m) + "/" + k->name;
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), bm_truncated, m, k);
+      for (const i64 n : {16,  24,  32,  40,  48,  56,   64,   80,   96,   128,  192,
+                          256, 384, 512, 640, 768, 1024, 1280, 1536, 2048, 3072, 4096}) {
+        b->Arg(n);
+      }
+      b->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::RegisterBenchmark("last_coefficient", bm_last_coefficient)
+      ->Arg(1 << 10)
+      ->Arg(1 << 16)
+      ->Arg(1 << 20)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,267 @@
+// AVX2 series kernels: 8 lanes of 32 bits. Reached only through
+// best_series_kernels() / series_kernels_supported(), after the CPU check.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "kernels/series_kernels.h"
+#include "kernels/series_ops.h"
+
+#define PATHCOUNT_AVX2 __attribute__((target("avx2")))
+
+namespace pathcount {
+namespace {
+
+// mont_mul lane by lane: 64-bit products of the even lanes and (shifted down) of
+// the odd lanes; t - m p has a zero low half, so its high half is the result.
+PATHCOUNT_AVX2 inline __m256i mont(__m256i a, __m256i b, __m256i p, __m256i p_inv) {
+  const __m256i t_even = _mm256_mul_epu32(a, b);
+  const __m256i t_odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+  const __m256i m_even = _mm256_mul_epu32(t_even, p_inv);
+  const __m256i m_odd = _mm256_mul_epu32(t_odd, p_inv);
+  const __m256i d_even = _mm256_sub_epi64(t_even, _mm256_mul_epu32(m_even, p));
+  const __m256i d_odd = _mm256_sub_epi64(t_odd, _mm256_mul_epu32(m_odd, p));
+  const __m256i r = _mm256_blend_epi32(_mm256_srli_epi64(d_even, 32), d_odd, 0xAA);
+  return _mm256_min_epu32(r, _mm256_add_epi32(r, p));  // (-p, p) -> [0, p)
+}
+
+// x in [0, 2p) -> [0, p): x - p wraps above x unless x >= p.
+PATHCOUNT_AVX2 inline __m256i reduce_once(__m256i x, __m256i p) {
+  return _mm256_min_epu32(x, _mm256_sub_epi32(x, p));
+}
+
+PATHCOUNT_AVX2 inline void forward_butterfly(__m256i& u, __m256i& v, __m256i w, __m256i p,
+                                             __m256i p_inv) {
+  const __m256i s = reduce_once(_mm256_add_epi32(u, v), p);
+  v = mont(_mm256_sub_epi32(_mm256_add_epi32(u, p), v), w, p, p_inv);
+  u = s;
+}
+
+PATHCOUNT_AVX2 inline void inverse_butterfly(__m256i& u, __m256i& v, __m256i w, __m256i p,
+                                             __m256i p_inv) {
+  const __m256i t = mont(v, w, p, p_inv);
+  v = reduce_once(_mm256_sub_epi32(_mm256_add_epi32(u, p), t), p);
+  u = reduce_once(_mm256_add_epi32(u, t), p);
+}
+
+PATHCOUNT_AVX2 __m256i load(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+PATHCOUNT_AVX2 void store(std::uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+PATHCOUNT_AVX2 __m256i splat(std::uint32_t c) {
+  return _mm256_set1_epi32(static_cast<int>(c));
+}
+
+PATHCOUNT_AVX2 void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_t n,
+                         std::uint32_t c) {
+  const __m256i cv = splat(c);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    store(out + i, _mm256_add_epi32(load(out + i), _mm256_mullo_epi32(cv, load(b + i))));
+  }
+  for (; i < n; ++i) out[i] += c * b[i];
+}
+
+// b read backwards: load 8 values ending at b_last - i and reverse the lanes.
+PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
+                                          std::int64_t n) {
+  const __m256i rev = _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i b0 = _mm256_permutevar8x32_epi32(load(b_last - i - 7), rev);
+    const __m256i b1 = _mm256_permutevar8x32_epi32(load(b_last - i - 15), rev);
+    acc0 = _mm256_add_epi32(acc0, _mm256_mullo_epi32(load(a + i), b0));
+    acc1 = _mm256_add_epi32(acc1, _mm256_mullo_epi32(load(a + i + 8), b1));
+  }
+  if (i + 8 <= n) {
+    const __m256i b0 = _mm256_permutevar8x32_epi32(load(b_last - i - 7), rev);
+    acc0 = _mm256_add_epi32(acc0, _mm256_mullo_epi32(load(a + i), b0));
+    i += 8;
+  }
+  const __m256i acc = _mm256_add_epi32(acc0, acc1);
+  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+  auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(s));
+  for (; i < n; ++i) sum += a[i] * *(b_last - i);
+  return sum;
+}
+
+PATHCOUNT_AVX2 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                              std::uint32_t c, const ntt_prime& q) {
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv), cv = splat(c);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) store(dst + i, mont(load(src + i), cv, p, p_inv));
+  scalar_series.mul_const(dst + i, src + i, n - i, c, q);
+}
+
+PATHCOUNT_AVX2 void forward_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                                  const std::uint32_t* roots, const ntt_prime& q) {
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; j += 8) {
+      __m256i u = load(x + s + j), v = load(x + s + j + h);
+      forward_butterfly(u, v, load(roots + h + j), p, p_inv);
+      store(x + s + j, u);
+      store(x + s + j + h, v);
+    }
+  }
+}
+
+PATHCOUNT_AVX2 void inverse_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                                  const std::uint32_t* roots, const ntt_prime& q) {
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; j += 8) {
+      __m256i u = load(x + s + j), v = load(x + s + j + h);
+      inverse_butterfly(u, v, load(roots + h + j), p, p_inv);
+      store(x + s + j, u);
+      store(x + s + j + h, v);
+    }
+  }
+}
+
+// The layers h = 4, 2, 1 pair values inside one vector. On a chunk of 16 values
+// (A, B), pair k of a layer is (i_k, i_k + h) with i_k = (k / h) 2h + k % h; pairs
+// 0..3 lie in A and 4..7 in B, so a lane permute of each and a blend gather the
+// u's and the v's, and the same (with a blend mask per layer) puts them back.
+struct small_layers {
+  __m256i u[3], v[3], back_a[3], back_b[3], from_v_a[3], from_v_b[3], w[3];  // h = 4 >> l
+};
+
+PATHCOUNT_AVX2 small_layers make_small_layers(const std::uint32_t* roots) {
+  alignas(32) std::uint32_t iu[8], iv[8], ba[8], bb[8], va[8], vb[8], w[8];
+  small_layers t;
+  for (int l = 0; l < 3; ++l) {
+    const int h = 4 >> l;
+    for (int k = 0; k < 8; ++k) {
+      iu[k] = static_cast<std::uint32_t>(((k / h) * 2 * h + k % h) % 8);
+      iv[k] = static_cast<std::uint32_t>(((k / h) * 2 * h + k % h + h) % 8);
+      w[k] = roots[h + k % h];
+    }
+    for (int i = 0; i < 16; ++i) {
+      const int off = i % (2 * h);
+      const int k = (i / (2 * h)) * h + (off < h ? off : off - h);
+      (i < 8 ? ba[i] : bb[i - 8]) = static_cast<std::uint32_t>(k);
+      (i < 8 ? va[i] : vb[i - 8]) = off < h ? 0u : ~0u;
+    }
+    t.u[l] = load(iu);
+    t.v[l] = load(iv);
+    t.back_a[l] = load(ba);
+    t.back_b[l] = load(bb);
+    t.from_v_a[l] = load(va);
+    t.from_v_b[l] = load(vb);
+    t.w[l] = load(w);
+  }
+  return t;
+}
+
+PATHCOUNT_AVX2 inline void small_gather(__m256i a, __m256i b, const small_layers& t, int l,
+                                        __m256i& u, __m256i& v) {
+  u = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, t.u[l]),
+                         _mm256_permutevar8x32_epi32(b, t.u[l]), 0xF0);
+  v = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, t.v[l]),
+                         _mm256_permutevar8x32_epi32(b, t.v[l]), 0xF0);
+}
+
+PATHCOUNT_AVX2 inline void small_scatter(__m256i u, __m256i v, const small_layers& t, int l,
+                                         __m256i& a, __m256i& b) {
+  a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(u, t.back_a[l]),
+                         _mm256_permutevar8x32_epi32(v, t.back_a[l]), t.from_v_a[l]);
+  b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(u, t.back_b[l]),
+                         _mm256_permutevar8x32_epi32(v, t.back_b[l]), t.from_v_b[l]);
+}
+
+PATHCOUNT_AVX2 void forward_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                                  const ntt_prime& q) {
+  if (n < 16) {
+    for (std::int64_t h = n / 2; h >= 1; h /= 2)
+      series_ops::scalar_forward_layer(x, n, h, roots, q);
+    return;
+  }
+  for (std::int64_t h = n / 2; h >= 8; h /= 2) forward_layer(x, n, h, roots, q);
+  const small_layers t = make_small_layers(roots);
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  for (std::int64_t c = 0; c < n; c += 16) {
+    __m256i a = load(x + c), b = load(x + c + 8), u, v;
+    for (int l = 0; l < 3; ++l) {
+      small_gather(a, b, t, l, u, v);
+      forward_butterfly(u, v, t.w[l], p, p_inv);
+      small_scatter(u, v, t, l, a, b);
+    }
+    store(x + c, a);
+    store(x + c + 8, b);
+  }
+}
+
+PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                                  const ntt_prime& q) {
+  if (n < 16) {
+    for (std::int64_t h = 1; h < n; h *= 2) series_ops::scalar_inverse_layer(x, n, h, roots, q);
+    return;
+  }
+  const small_layers t = make_small_layers(roots);
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  for (std::int64_t c = 0; c < n; c += 16) {
+    __m256i a = load(x + c), b = load(x + c + 8), u, v;
+    for (int l = 2; l >= 0; --l) {
+      small_gather(a, b, t, l, u, v);
+      inverse_butterfly(u, v, t.w[l], p, p_inv);
+      small_scatter(u, v, t, l, a, b);
+    }
+    store(x + c, a);
+    store(x + c + 8, b);
+  }
+  for (std::int64_t h = 8; h < n; h *= 2) inverse_layer(x, n, h, roots, q);
+}
+
+void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  series_ops::forward_by_halves(x, n, roots, q, forward_layer, forward_block);
+}
+
+void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  series_ops::inverse_by_halves(x, n, roots, q, inverse_layer, inverse_block);
+}
+
+PATHCOUNT_AVX2 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n,
+                              const ntt_prime& q) {
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) store(x + i, mont(load(x + i), load(y + i), p, p_inv));
+  scalar_series.pointwise(x + i, y + i, n - i, q);
+}
+
+PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
+                        std::uint32_t* out, std::int64_t n, const crt_constants& c) {
+  const __m256i p0 = splat(c.q0.p), p1 = splat(c.q1.p), p2 = splat(c.q2.p);
+  const __m256i p1_inv = splat(c.q1.p_inv), p2_inv = splat(c.q2.p_inv);
+  const __m256i c01 = splat(c.inv_p0_mod_p1), c012 = splat(c.inv_p0p1_mod_p2);
+  const __m256i c12 = splat(c.inv_p1_mod_p2), p0p1 = splat(c.p0p1_mod_2_32);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The scalar crt, lane by lane.
+    const __m256i a = load(r0 + i);
+    const __m256i a1 = reduce_once(a, p1);
+    const __m256i t1 =
+        mont(_mm256_sub_epi32(_mm256_add_epi32(load(r1 + i), p1), a1), c01, p1, p1_inv);
+    const __m256i a2 = reduce_once(a, p2);
+    const __m256i x =
+        mont(_mm256_sub_epi32(_mm256_add_epi32(load(r2 + i), p2), a2), c012, p2, p2_inv);
+    const __m256i y = mont(reduce_once(t1, p2), c12, p2, p2_inv);
+    const __m256i d = _mm256_sub_epi32(x, y);
+    const __m256i t2 = _mm256_min_epu32(d, _mm256_add_epi32(d, p2));
+    store(out + i, _mm256_add_epi32(a, _mm256_add_epi32(_mm256_mullo_epi32(p0, t1),
+                                                        _mm256_mullo_epi32(p0p1, t2))));
+  }
+  scalar_series.crt(r0 + i, r1 + i, r2 + i, out + i, n - i, c);
+}
+
+}  // namespace
+
+const series_kernels avx2_series = {"avx2",  axpy,    dot_reversed, mul_const,
+                                    forward, inverse, pointwise,    crt};
+
+}  // namespace pathcount

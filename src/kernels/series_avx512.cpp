@@ -1,0 +1,282 @@
+// AVX-512 series kernels: 16 lanes of 32 bits. Reached only through
+// best_series_kernels() / series_kernels_supported(), after the CPU check.
+// GCC 12 warns inside its own AVX-512 header (the deliberately undefined source
+// of the unmasked forms, once inlined); nothing in this file is uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstdint>
+
+#include "kernels/series_kernels.h"
+#include "kernels/series_ops.h"
+
+#define PATHCOUNT_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+namespace pathcount {
+namespace {
+
+// mont_mul lane by lane: 64-bit products of the even lanes and (shifted down) of
+// the odd lanes; t - m p has a zero low half, so its high half is the result.
+PATHCOUNT_AVX512 inline __m512i mont(__m512i a, __m512i b, __m512i p, __m512i p_inv) {
+  const __m512i t_even = _mm512_mul_epu32(a, b);
+  const __m512i t_odd = _mm512_mul_epu32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32));
+  const __m512i m_even = _mm512_mul_epu32(t_even, p_inv);
+  const __m512i m_odd = _mm512_mul_epu32(t_odd, p_inv);
+  const __m512i d_even = _mm512_sub_epi64(t_even, _mm512_mul_epu32(m_even, p));
+  const __m512i d_odd = _mm512_sub_epi64(t_odd, _mm512_mul_epu32(m_odd, p));
+  const __m512i r = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(d_even, 32), d_odd);
+  return _mm512_min_epu32(r, _mm512_add_epi32(r, p));  // (-p, p) -> [0, p)
+}
+
+// x in [0, 2p) -> [0, p): x - p wraps above x unless x >= p.
+PATHCOUNT_AVX512 inline __m512i reduce_once(__m512i x, __m512i p) {
+  return _mm512_min_epu32(x, _mm512_sub_epi32(x, p));
+}
+
+PATHCOUNT_AVX512 inline void forward_butterfly(__m512i& u, __m512i& v, __m512i w, __m512i p,
+                                               __m512i p_inv) {
+  const __m512i s = reduce_once(_mm512_add_epi32(u, v), p);
+  v = mont(_mm512_sub_epi32(_mm512_add_epi32(u, p), v), w, p, p_inv);
+  u = s;
+}
+
+PATHCOUNT_AVX512 inline void inverse_butterfly(__m512i& u, __m512i& v, __m512i w, __m512i p,
+                                               __m512i p_inv) {
+  const __m512i t = mont(v, w, p, p_inv);
+  v = reduce_once(_mm512_sub_epi32(_mm512_add_epi32(u, p), t), p);
+  u = reduce_once(_mm512_add_epi32(u, t), p);
+}
+
+PATHCOUNT_AVX512 void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_t n,
+                           std::uint32_t c) {
+  const __m512i cv = _mm512_set1_epi32(static_cast<int>(c));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i o = _mm512_loadu_si512(out + i);
+    const __m512i bv = _mm512_loadu_si512(b + i);
+    _mm512_storeu_si512(out + i, _mm512_add_epi32(o, _mm512_mullo_epi32(cv, bv)));
+  }
+  if (i < n) {
+    const auto m = static_cast<__mmask16>((1u << (n - i)) - 1);
+    const __m512i o = _mm512_maskz_loadu_epi32(m, out + i);
+    const __m512i bv = _mm512_maskz_loadu_epi32(m, b + i);
+    _mm512_mask_storeu_epi32(out + i, m, _mm512_add_epi32(o, _mm512_mullo_epi32(cv, bv)));
+  }
+}
+
+// b read backwards: load 16 values ending at b_last - i and reverse the lanes.
+PATHCOUNT_AVX512 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
+                                            std::int64_t n) {
+  const __m512i rev = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i acc0 = _mm512_setzero_si512(), acc1 = _mm512_setzero_si512();
+  std::int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i b0 = _mm512_permutexvar_epi32(rev, _mm512_loadu_si512(b_last - i - 15));
+    const __m512i b1 = _mm512_permutexvar_epi32(rev, _mm512_loadu_si512(b_last - i - 31));
+    acc0 = _mm512_add_epi32(acc0, _mm512_mullo_epi32(_mm512_loadu_si512(a + i), b0));
+    acc1 = _mm512_add_epi32(acc1, _mm512_mullo_epi32(_mm512_loadu_si512(a + i + 16), b1));
+  }
+  if (i + 16 <= n) {
+    const __m512i b0 = _mm512_permutexvar_epi32(rev, _mm512_loadu_si512(b_last - i - 15));
+    acc0 = _mm512_add_epi32(acc0, _mm512_mullo_epi32(_mm512_loadu_si512(a + i), b0));
+    i += 16;
+  }
+  // Lane sum by halves (the header's reduce_add adds as signed int).
+  const __m512i acc = _mm512_add_epi32(acc0, acc1);
+  const __m256i s8 =
+      _mm256_add_epi32(_mm512_castsi512_si256(acc), _mm512_extracti64x4_epi64(acc, 1));
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0xB1));
+  auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(s4));
+  for (; i < n; ++i) sum += a[i] * *(b_last - i);
+  return sum;
+}
+
+PATHCOUNT_AVX512 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                                std::uint32_t c, const ntt_prime& q) {
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  const __m512i cv = _mm512_set1_epi32(static_cast<int>(c));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(dst + i, mont(_mm512_loadu_si512(src + i), cv, p, p_inv));
+  }
+  scalar_series.mul_const(dst + i, src + i, n - i, c, q);
+}
+
+PATHCOUNT_AVX512 void forward_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                                    const std::uint32_t* roots, const ntt_prime& q) {
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; j += 16) {
+      __m512i u = _mm512_loadu_si512(x + s + j);
+      __m512i v = _mm512_loadu_si512(x + s + j + h);
+      forward_butterfly(u, v, _mm512_loadu_si512(roots + h + j), p, p_inv);
+      _mm512_storeu_si512(x + s + j, u);
+      _mm512_storeu_si512(x + s + j + h, v);
+    }
+  }
+}
+
+PATHCOUNT_AVX512 void inverse_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                                    const std::uint32_t* roots, const ntt_prime& q) {
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; j += 16) {
+      __m512i u = _mm512_loadu_si512(x + s + j);
+      __m512i v = _mm512_loadu_si512(x + s + j + h);
+      inverse_butterfly(u, v, _mm512_loadu_si512(roots + h + j), p, p_inv);
+      _mm512_storeu_si512(x + s + j, u);
+      _mm512_storeu_si512(x + s + j + h, v);
+    }
+  }
+}
+
+// The layers h = 8, 4, 2, 1 pair values inside one vector. On a chunk of 32
+// values (A, B), pair k of a layer is (i_k, i_k + h) with i_k = (k / h) 2h + k % h:
+// two-source permutes gather the 16 u's and 16 v's, and two more put them back.
+struct small_layers {
+  __m512i u[4], v[4], back_a[4], back_b[4], w[4];  // layer l has h = 8 >> l
+};
+
+PATHCOUNT_AVX512 small_layers make_small_layers(const std::uint32_t* roots) {
+  alignas(64) std::uint32_t iu[16], iv[16], ba[16], bb[16], w[16];
+  small_layers t;
+  for (int l = 0; l < 4; ++l) {
+    const int h = 8 >> l;
+    for (int k = 0; k < 16; ++k) {
+      iu[k] = static_cast<std::uint32_t>((k / h) * 2 * h + k % h);
+      iv[k] = iu[k] + static_cast<std::uint32_t>(h);
+      w[k] = roots[h + k % h];
+    }
+    for (int i = 0; i < 32; ++i) {
+      const int off = i % (2 * h);
+      const int k = (i / (2 * h)) * h + (off < h ? off : off - h);
+      const auto from = static_cast<std::uint32_t>(off < h ? k : 16 + k);
+      (i < 16 ? ba[i] : bb[i - 16]) = from;
+    }
+    t.u[l] = _mm512_load_si512(iu);
+    t.v[l] = _mm512_load_si512(iv);
+    t.back_a[l] = _mm512_load_si512(ba);
+    t.back_b[l] = _mm512_load_si512(bb);
+    t.w[l] = _mm512_load_si512(w);
+  }
+  return t;
+}
+
+PATHCOUNT_AVX512 void forward_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                                    const ntt_prime& q) {
+  if (n < 32) {
+    for (std::int64_t h = n / 2; h >= 1; h /= 2)
+      series_ops::scalar_forward_layer(x, n, h, roots, q);
+    return;
+  }
+  for (std::int64_t h = n / 2; h >= 16; h /= 2) forward_layer(x, n, h, roots, q);
+  const small_layers t = make_small_layers(roots);
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  for (std::int64_t c = 0; c < n; c += 32) {
+    __m512i a = _mm512_loadu_si512(x + c), b = _mm512_loadu_si512(x + c + 16);
+    for (int l = 0; l < 4; ++l) {
+      __m512i u = _mm512_permutex2var_epi32(a, t.u[l], b);
+      __m512i v = _mm512_permutex2var_epi32(a, t.v[l], b);
+      forward_butterfly(u, v, t.w[l], p, p_inv);
+      a = _mm512_permutex2var_epi32(u, t.back_a[l], v);
+      b = _mm512_permutex2var_epi32(u, t.back_b[l], v);
+    }
+    _mm512_storeu_si512(x + c, a);
+    _mm512_storeu_si512(x + c + 16, b);
+  }
+}
+
+PATHCOUNT_AVX512 void inverse_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                                    const ntt_prime& q) {
+  if (n < 32) {
+    for (std::int64_t h = 1; h < n; h *= 2) series_ops::scalar_inverse_layer(x, n, h, roots, q);
+    return;
+  }
+  const small_layers t = make_small_layers(roots);
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  for (std::int64_t c = 0; c < n; c += 32) {
+    __m512i a = _mm512_loadu_si512(x + c), b = _mm512_loadu_si512(x + c + 16);
+    for (int l = 3; l >= 0; --l) {
+      __m512i u = _mm512_permutex2var_epi32(a, t.u[l], b);
+      __m512i v = _mm512_permutex2var_epi32(a, t.v[l], b);
+      inverse_butterfly(u, v, t.w[l], p, p_inv);
+      a = _mm512_permutex2var_epi32(u, t.back_a[l], v);
+      b = _mm512_permutex2var_epi32(u, t.back_b[l], v);
+    }
+    _mm512_storeu_si512(x + c, a);
+    _mm512_storeu_si512(x + c + 16, b);
+  }
+  for (std::int64_t h = 16; h < n; h *= 2) inverse_layer(x, n, h, roots, q);
+}
+
+void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  series_ops::forward_by_halves(x, n, roots, q, forward_layer, forward_block);
+}
+
+void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  series_ops::inverse_by_halves(x, n, roots, q, inverse_layer, inverse_block);
+}
+
+PATHCOUNT_AVX512 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n,
+                                const ntt_prime& q) {
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(x + i,
+                        mont(_mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), p, p_inv));
+  }
+  scalar_series.pointwise(x + i, y + i, n - i, q);
+}
+
+PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
+                          std::uint32_t* out, std::int64_t n, const crt_constants& c) {
+  const __m512i p0 = _mm512_set1_epi32(static_cast<int>(c.q0.p));
+  const __m512i p1 = _mm512_set1_epi32(static_cast<int>(c.q1.p));
+  const __m512i p2 = _mm512_set1_epi32(static_cast<int>(c.q2.p));
+  const __m512i p1_inv = _mm512_set1_epi32(static_cast<int>(c.q1.p_inv));
+  const __m512i p2_inv = _mm512_set1_epi32(static_cast<int>(c.q2.p_inv));
+  const __m512i c01 = _mm512_set1_epi32(static_cast<int>(c.inv_p0_mod_p1));
+  const __m512i c012 = _mm512_set1_epi32(static_cast<int>(c.inv_p0p1_mod_p2));
+  const __m512i c12 = _mm512_set1_epi32(static_cast<int>(c.inv_p1_mod_p2));
+  const __m512i p0p1 = _mm512_set1_epi32(static_cast<int>(c.p0p1_mod_2_32));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    // The scalar crt, lane by lane.
+    const __m512i a = _mm512_loadu_si512(r0 + i);
+    const __m512i a1 = reduce_once(a, p1);
+    const __m512i t1 = mont(_mm512_sub_epi32(_mm512_add_epi32(_mm512_loadu_si512(r1 + i), p1), a1),
+                            c01, p1, p1_inv);
+    const __m512i a2 = reduce_once(a, p2);
+    const __m512i x = mont(_mm512_sub_epi32(_mm512_add_epi32(_mm512_loadu_si512(r2 + i), p2), a2),
+                           c012, p2, p2_inv);
+    const __m512i y = mont(reduce_once(t1, p2), c12, p2, p2_inv);
+    const __m512i d = _mm512_sub_epi32(x, y);
+    const __m512i t2 = _mm512_min_epu32(d, _mm512_add_epi32(d, p2));
+    const __m512i v = _mm512_add_epi32(
+        a, _mm512_add_epi32(_mm512_mullo_epi32(p0, t1), _mm512_mullo_epi32(p0p1, t2)));
+    _mm512_storeu_si512(out + i, v);
+  }
+  scalar_series.crt(r0 + i, r1 + i, r2 + i, out + i, n - i, c);
+}
+
+}  // namespace
+
+const series_kernels avx512_series = {"avx512", axpy,    dot_reversed, mul_const,
+                                      forward,  inverse, pointwise,    crt};
+
+}  // namespace pathcount

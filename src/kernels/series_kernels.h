@@ -1,0 +1,66 @@
+// Vector inner loops of the series products (src/series/product.*), one set per
+// instruction set, chosen at run time. Every set computes exactly the same
+// values as `scalar_series`; the others only go faster.
+#pragma once
+
+#include <cstdint>
+
+namespace pathcount {
+
+// One prime p < 2^31 with 2^k | p - 1, and its Montgomery constants (R = 2^32).
+// mont_mul(x, y) = x * y / R mod p, for x * y < p * R.
+struct ntt_prime {
+  std::uint32_t p;
+  std::uint32_t p_inv;  // p^-1 mod 2^32
+  std::uint32_t r2;     // R^2 mod p: mont_mul(x, r2) = x * R mod p
+  std::uint32_t generator;
+  int two_adicity;  // largest k with 2^k | p - 1
+};
+
+// Garner's recombination of residues modulo p0, p1, p2 into the integer below
+// p0 p1 p2, reduced modulo 2^32. Factors c are in Montgomery form (c * R mod p).
+struct crt_constants {
+  ntt_prime q0, q1, q2;
+  std::uint32_t inv_p0_mod_p1;    // p0^-1 mod p1
+  std::uint32_t inv_p0p1_mod_p2;  // (p0 p1)^-1 mod p2
+  std::uint32_t inv_p1_mod_p2;    // p1^-1 mod p2
+  std::uint32_t p0p1_mod_2_32;    // p0 p1 mod 2^32 (plain)
+};
+
+struct series_kernels {
+  const char* name;
+  // out[i] += c * b[i] for 0 <= i < n (mod 2^32).
+  void (*axpy)(std::uint32_t* out, const std::uint32_t* b, std::int64_t n, std::uint32_t c);
+  // sum of a[i] * b_last[-i] for 0 <= i < n (mod 2^32): b is read backwards.
+  std::uint32_t (*dot_reversed)(const std::uint32_t* a, const std::uint32_t* b_last,
+                                std::int64_t n);
+  // dst[i] = mont_mul(src[i], c) = src[i] * c / R mod p, in [0, p), for any 32-bit
+  // src[i] (dst may equal src). Preconditions: c < p.
+  void (*mul_const)(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,
+                    const ntt_prime& q);
+  // In-place transform of n = 2^k values in [0, p): forward is decimation in
+  // frequency (natural order in, bit-reversed out), inverse is decimation in time
+  // (bit-reversed in, natural out, not divided by n). `roots[h + j]` holds
+  // w_(2h)^j * R mod p for 1 <= h < n, 0 <= j < h (inverse roots for `inverse`).
+  // Preconditions: n is a power of two, n >= 1, values in [0, p).
+  void (*forward)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
+  void (*inverse)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
+  // x[i] = mont_mul(x[i], y[i]) in [0, p). Preconditions: x[i], y[i] < p.
+  void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::int64_t n, const ntt_prime& q);
+  // out[i] = the integer below p0 p1 p2 with residues r0[i], r1[i], r2[i], mod 2^32.
+  // Preconditions: r0[i] < p0, r1[i] < p1, r2[i] < p2. out may equal r0.
+  void (*crt)(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
+              std::uint32_t* out, std::int64_t n, const crt_constants& c);
+};
+
+extern const series_kernels scalar_series;
+extern const series_kernels avx2_series;
+extern const series_kernels avx512_series;
+
+// Whether this CPU runs the given set (scalar always).
+bool series_kernels_supported(const series_kernels& k);
+
+// The fastest set this CPU supports (checked once).
+const series_kernels& best_series_kernels();
+
+}  // namespace pathcount

@@ -1,0 +1,120 @@
+// The scalar series kernels (the reference every vector set is tested against)
+// and the run-time choice of a set.
+#include <cstdint>
+
+#include "kernels/series_kernels.h"
+#include "kernels/series_ops.h"
+
+namespace pathcount {
+
+namespace series_ops {
+
+void scalar_forward_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                          const std::uint32_t* roots, const ntt_prime& q) {
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; ++j) {
+      const std::uint32_t u = x[s + j];
+      const std::uint32_t v = x[s + j + h];
+      x[s + j] = add_mod(u, v, q.p);
+      x[s + j + h] = mont_mul(u + q.p - v, roots[h + j], q);  // (u - v + p) * w < 2p * p
+    }
+  }
+}
+
+void scalar_inverse_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
+                          const std::uint32_t* roots, const ntt_prime& q) {
+  for (std::int64_t s = 0; s < n; s += 2 * h) {
+    for (std::int64_t j = 0; j < h; ++j) {
+      const std::uint32_t u = x[s + j];
+      const std::uint32_t v = mont_mul(x[s + j + h], roots[h + j], q);
+      x[s + j] = add_mod(u, v, q.p);
+      x[s + j + h] = sub_mod(u, v, q.p);
+    }
+  }
+}
+
+}  // namespace series_ops
+
+namespace {
+
+using namespace series_ops;
+
+void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_t n, std::uint32_t c) {
+  for (std::int64_t i = 0; i < n; ++i) out[i] += c * b[i];
+}
+
+std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last, std::int64_t n) {
+  std::uint32_t sum = 0;
+  for (std::int64_t i = 0; i < n; ++i) sum += a[i] * *(b_last - i);
+  return sum;
+}
+
+void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,
+               const ntt_prime& q) {
+  for (std::int64_t i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
+}
+
+void forward_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                   const ntt_prime& q) {
+  for (std::int64_t h = n / 2; h >= 1; h /= 2) scalar_forward_layer(x, n, h, roots, q);
+}
+
+void inverse_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                   const ntt_prime& q) {
+  for (std::int64_t h = 1; h < n; h *= 2) scalar_inverse_layer(x, n, h, roots, q);
+}
+
+void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  forward_by_halves(x, n, roots, q, scalar_forward_layer, forward_block);
+}
+
+void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
+  inverse_by_halves(x, n, roots, q, scalar_inverse_layer, inverse_block);
+}
+
+void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n, const ntt_prime& q) {
+  for (std::int64_t i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
+}
+
+void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
+         std::uint32_t* out, std::int64_t n, const crt_constants& c) {
+  const std::uint32_t p0 = c.q0.p, p1 = c.q1.p, p2 = c.q2.p;
+  for (std::int64_t i = 0; i < n; ++i) {
+    // x = r0 + p0 t1 + p0 p1 t2 with t1 < p1, t2 < p2; every residue is below 2^31 < 2p.
+    const std::uint32_t a = r0[i];
+    const std::uint32_t a1 = a >= p1 ? a - p1 : a;
+    const std::uint32_t t1 = mont_mul(r1[i] + p1 - a1, c.inv_p0_mod_p1, c.q1);
+    const std::uint32_t a2 = a >= p2 ? a - p2 : a;
+    const std::uint32_t t1_2 = t1 >= p2 ? t1 - p2 : t1;
+    const std::uint32_t x = mont_mul(r2[i] + p2 - a2, c.inv_p0p1_mod_p2, c.q2);
+    const std::uint32_t y = mont_mul(t1_2, c.inv_p1_mod_p2, c.q2);
+    const std::uint32_t t2 = sub_mod(x, y, p2);
+    out[i] = a + p0 * t1 + c.p0p1_mod_2_32 * t2;
+  }
+}
+
+}  // namespace
+
+const series_kernels scalar_series = {"scalar", axpy,    dot_reversed, mul_const,
+                                      forward,  inverse, pointwise,    crt};
+
+bool series_kernels_supported(const series_kernels& k) {
+  __builtin_cpu_init();
+  if (&k == &avx512_series) {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  }
+  if (&k == &avx2_series) return __builtin_cpu_supports("avx2");
+  return true;
+}
+
+const series_kernels& best_series_kernels() {
+  static const series_kernels* const best = [] {
+    if (series_kernels_supported(avx512_series)) return &avx512_series;
+    if (series_kernels_supported(avx2_series)) return &avx2_series;
+    return &scalar_series;
+  }();
+  return *best;
+}
+
+}  // namespace pathcount

@@ -1,0 +1,495 @@
+#include "series/product.h"
+
+#include <algorithm>
+#include <cassert>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "kernels/series_ops.h"
+
+namespace pathcount {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+// ---- Crossovers (bench/product_bench.cpp, `crossover/...` rows) ---------------
+
+// Karatsuba splits down to products of this many coefficients, which go to the
+// schoolbook dot products: 256 was faster than 32, 64 and 128 from n = 128 to 4096
+// with every kernel set (the truncated product, AVX-512 at 4096: 843 us against
+// 1048 us with leaves of 32 or 64).
+constexpr i64 karatsuba_leaf = 256;
+
+// Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
+// length L about L log2 L units, one unit worth this many multiply-adds. From the
+// truncated products (medians of noisy runs): AVX-512 n = 2048, schoolbook 137 us
+// for 2.1M terms, transform (L = 4096) 74 us; at n = 1024 both 36 us. AVX2 2048:
+// 151-204 us against 101-184 us; scalar (compiler-vectorised) 2048: 460-1130 us
+// against 427-471 us. Karatsuba was never the fastest of the three at any length
+// measured with the vector sets (n = 16 .. 4096), so it is chosen only by request.
+double transform_unit_in_terms(const series_kernels& k) {
+  if (&k == &avx512_series) return 23.0;
+  if (&k == &avx2_series) return 30.0;
+  return 45.0;
+}
+
+// ---- The three primes -------------------------------------------------------
+
+constexpr u32 inverse_mod_2_32(u32 p) {
+  u32 x = p;  // p * p == 1 mod 8; each step doubles the correct low bits
+  for (int i = 0; i < 5; ++i) x *= 2 - p * x;
+  return x;
+}
+
+constexpr u32 pow_mod(std::uint64_t base, std::uint64_t e, u32 p) {
+  std::uint64_t r = 1;
+  base %= p;
+  for (; e > 0; e >>= 1) {
+    if (e & 1) r = r * base % p;
+    base = base * base % p;
+  }
+  return static_cast<u32>(r);
+}
+
+constexpr u32 r_mod(u32 p) {
+  return static_cast<u32>((std::uint64_t{1} << 32) % p);
+}
+
+constexpr ntt_prime make_prime(u32 p, u32 generator, int two_adicity) {
+  const std::uint64_t r = r_mod(p);
+  return ntt_prime{p, inverse_mod_2_32(p), static_cast<u32>(r * r % p), generator, two_adicity};
+}
+
+// x * R mod p: the Montgomery form of x.
+constexpr u32 to_mont(std::uint64_t x, u32 p) {
+  return static_cast<u32>(x % p * r_mod(p) % p);
+}
+
+// 15 2^27 + 1, 27 2^26 + 1, 63 2^25 + 1, each with a primitive root.
+constexpr ntt_prime primes[3] = {make_prime(2013265921u, 31, 27), make_prime(1811939329u, 13, 26),
+                                 make_prime(2113929217u, 5, 25)};
+
+constexpr crt_constants make_crt() {
+  const u32 p0 = primes[0].p, p1 = primes[1].p, p2 = primes[2].p;
+  const u32 inv_p0_p1 = pow_mod(p0, p1 - 2, p1);
+  const u32 inv_p1_p2 = pow_mod(p1, p2 - 2, p2);
+  const u32 inv_p0_p2 = pow_mod(p0, p2 - 2, p2);
+  const u32 inv_p0p1_p2 = static_cast<u32>(std::uint64_t{inv_p0_p2} * inv_p1_p2 % p2);
+  return crt_constants{primes[0],
+                       primes[1],
+                       primes[2],
+                       to_mont(inv_p0_p1, p1),
+                       to_mont(inv_p0p1_p2, p2),
+                       to_mont(inv_p1_p2, p2),
+                       static_cast<u32>(std::uint64_t{p0} * p1)};
+}
+
+constexpr crt_constants crt_for_primes = make_crt();
+
+static_assert(std::uint64_t{primes[0].p_inv} * primes[0].p % (std::uint64_t{1} << 32) == 1);
+
+// Root tables of the largest transform made so far; a table of length 2^k is a
+// prefix of every longer one (roots[h + j] depends on h and j only).
+struct root_tables {
+  int log_n;
+  std::vector<u32> forward[3], inverse[3];
+};
+
+std::shared_ptr<const root_tables> make_tables(int log_n) {
+  auto t = std::make_shared<root_tables>();
+  t->log_n = log_n;
+  const i64 n = i64{1} << log_n;
+  for (int i = 0; i < 3; ++i) {
+    const ntt_prime& q = primes[i];
+    const u32 w = pow_mod(q.generator, (q.p - 1) >> log_n, q.p);  // order n
+    const u32 w_inv = pow_mod(w, q.p - 2, q.p);
+    for (int dir = 0; dir < 2; ++dir) {
+      std::vector<u32>& roots = dir == 0 ? t->forward[i] : t->inverse[i];
+      roots.assign(static_cast<std::size_t>(std::max<i64>(n, 2)), 0);
+      // Top layer h = n / 2 by repeated multiplication, each lower layer every
+      // other root of the one above.
+      const u32 step = to_mont(dir == 0 ? w : w_inv, q.p);
+      u32 cur = r_mod(q.p);
+      const i64 top = std::max<i64>(n / 2, 1);
+      for (i64 j = 0; j < top; ++j) {
+        roots[static_cast<std::size_t>(top + j)] = cur;
+        cur = series_ops::mont_mul(cur, step, q);
+      }
+      for (i64 h = top / 2; h >= 1; h /= 2) {
+        for (i64 j = 0; j < h; ++j) {
+          roots[static_cast<std::size_t>(h + j)] = roots[static_cast<std::size_t>(2 * h + 2 * j)];
+        }
+      }
+    }
+  }
+  return t;
+}
+
+std::shared_ptr<const root_tables> tables_for(int log_n) {
+  static std::mutex mutex;
+  static std::shared_ptr<const root_tables> largest;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (!largest || largest->log_n < log_n) largest = make_tables(log_n);
+  return largest;
+}
+
+int ceil_log2(i64 n) {
+  int k = 0;
+  while ((i64{1} << k) < n) ++k;
+  return k;
+}
+
+// R / 2^log mod p: b scaled by it before its transform makes the pointwise
+// Montgomery product a * b / 2^log, the inverse transform's missing division.
+u32 scale_for(int log_n, const ntt_prime& q) {
+  const u32 half = (q.p + 1) / 2;  // 2^-1 mod p
+  return static_cast<u32>(std::uint64_t{r_mod(q.p)} *
+                          pow_mod(half, static_cast<std::uint64_t>(log_n), q.p) % q.p);
+}
+
+// ---- Schoolbook -------------------------------------------------------------
+
+// out[j] for the window, one dot product each (cost: the terms of the window).
+void schoolbook_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
+                       const series_kernels& k) {
+  for (i64 j = 0; j < count; ++j) {
+    const i64 t = first + j;
+    const i64 lo = std::max<i64>(0, t - (nb - 1));
+    const i64 hi = std::min<i64>(na - 1, t);
+    out[j] = hi >= lo ? k.dot_reversed(a + lo, b + (t - lo), hi - lo + 1) : 0;
+  }
+}
+
+// The whole product (na + nb - 1 values), a row of the longer factor per
+// coefficient of the shorter.
+void schoolbook_full(const u32* a, i64 na, const u32* b, i64 nb, u32* out,
+                     const series_kernels& k) {
+  if (na > nb) {
+    std::swap(a, b);
+    std::swap(na, nb);
+  }
+  std::fill(out, out + na + nb - 1, 0u);
+  for (i64 i = 0; i < na; ++i) k.axpy(out + i, b, nb, a[i]);
+}
+
+// ---- Karatsuba --------------------------------------------------------------
+
+i64 karatsuba_scratch(i64 n) {
+  i64 s = 0;
+  for (; n >= karatsuba_leaf; n = (n + 1) / 2) s += 4 * ((n + 1) / 2) - 1;
+  return s;
+}
+
+// out[0, 2n - 1) = a * b, both of n coefficients. With a = a0 + z^m a1 (and b):
+// a b = a0 b0 + z^m ((a0 + a1)(b0 + b1) - a0 b0 - a1 b1) + z^2m a1 b1, exact in
+// any commutative ring, so directly modulo 2^32.
+void karatsuba(const u32* a, const u32* b, i64 n, u32* out, u32* scratch, const series_kernels& k) {
+  if (n < karatsuba_leaf) {
+    schoolbook_window(a, n, b, n, 0, 2 * n - 1, out, k);
+    return;
+  }
+  const i64 m = (n + 1) / 2, h = n - m;
+  karatsuba(a, b, m, out, scratch, k);
+  out[2 * m - 1] = 0;
+  karatsuba(a + m, b + m, h, out + 2 * m, scratch, k);
+  u32* sa = scratch;
+  u32* sb = scratch + m;
+  u32* mid = scratch + 2 * m;
+  for (i64 i = 0; i < m; ++i) {
+    sa[i] = a[i] + (i < h ? a[m + i] : 0);
+    sb[i] = b[i] + (i < h ? b[m + i] : 0);
+  }
+  karatsuba(sa, sb, m, mid, scratch + 4 * m - 1, k);
+  for (i64 i = 0; i < 2 * m - 1; ++i) mid[i] -= out[i];
+  for (i64 i = 0; i < 2 * h - 1; ++i) mid[i] -= out[2 * m + i];
+  for (i64 i = 0; i < 2 * m - 1; ++i) out[m + i] += mid[i];
+}
+
+i64 karatsuba_low_scratch(i64 n) {
+  if (n < karatsuba_leaf) return 0;
+  const i64 m = (n + 1) / 2, h = n - m;
+  return std::max(2 * m - 1 + karatsuba_scratch(m), h + karatsuba_low_scratch(h));
+}
+
+// out[0, n) = a * b mod z^n: a0 b0 in full, then the low halves of a0 b1 and a1 b0.
+void karatsuba_low(const u32* a, const u32* b, i64 n, u32* out, u32* scratch,
+                   const series_kernels& k) {
+  if (n < karatsuba_leaf) {
+    schoolbook_window(a, n, b, n, 0, n, out, k);
+    return;
+  }
+  const i64 m = (n + 1) / 2, h = n - m;
+  karatsuba(a, b, m, scratch, scratch + 2 * m - 1, k);
+  const i64 low = std::min(n, 2 * m - 1);
+  std::copy(scratch, scratch + low, out);
+  std::fill(out + low, out + n, 0u);
+  u32* t = scratch;
+  karatsuba_low(a, b + m, h, t, scratch + h, k);
+  for (i64 i = 0; i < h; ++i) out[m + i] += t[i];
+  karatsuba_low(a + m, b, h, t, scratch + h, k);
+  for (i64 i = 0; i < h; ++i) out[m + i] += t[i];
+}
+
+// The whole product; the longer factor in pieces as long as the shorter.
+void karatsuba_full(const u32* a, i64 na, const u32* b, i64 nb, u32* out, const series_kernels& k) {
+  if (na < nb) {
+    std::swap(a, b);
+    std::swap(na, nb);
+  }
+  if (nb < karatsuba_leaf) {
+    schoolbook_full(a, na, b, nb, out, k);
+    return;
+  }
+  std::vector<u32> work(static_cast<std::size_t>(2 * nb - 1 + karatsuba_scratch(nb)));
+  std::fill(out, out + na + nb - 1, 0u);
+  for (i64 s = 0; s < na; s += nb) {
+    const i64 len = std::min(nb, na - s);
+    if (len == nb) {
+      karatsuba(a + s, b, nb, work.data(), work.data() + 2 * nb - 1, k);
+    } else {
+      karatsuba_full(b, nb, a + s, len, work.data(), k);
+    }
+    for (i64 i = 0; i < len + nb - 1; ++i) out[s + i] += work[static_cast<std::size_t>(i)];
+  }
+}
+
+void karatsuba_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
+                      const series_kernels& k) {
+  if (first == 0 && na == count && nb == count) {
+    std::vector<u32> scratch(static_cast<std::size_t>(karatsuba_low_scratch(count)));
+    karatsuba_low(a, b, count, out, scratch.data(), k);
+    return;
+  }
+  std::vector<u32> full(static_cast<std::size_t>(na + nb - 1));
+  karatsuba_full(a, na, b, nb, full.data(), k);
+  std::copy(full.begin() + first, full.begin() + first + count, out);
+}
+
+// ---- Transform --------------------------------------------------------------
+
+// Cyclic length that leaves the window untouched by wrapped coefficients:
+// coefficient t lands on t mod L, so L >= first + count keeps the window's own and
+// L >= (na + nb - 1) - first keeps the ones past it from wrapping into it.
+int transform_log(i64 na, i64 nb, i64 first, i64 count) {
+  return ceil_log2(std::max<i64>({first + count, na + nb - 1 - first, 1}));
+}
+
+bool transform_fits(i64 na, i64 nb, i64 first, i64 count, i64 limit = transform_max_shorter) {
+  return std::min(na, nb) <= limit && transform_log(na, nb, first, count) <= transform_max_log;
+}
+
+void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
+                      const series_kernels& k) {
+  assert(transform_fits(na, nb, first, count));
+  const int log_n = transform_log(na, nb, first, count);
+  const i64 n = i64{1} << log_n;
+  const auto tables = tables_for(log_n);
+  std::vector<u32> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+  std::vector<u32> residues(static_cast<std::size_t>(2 * count));
+  for (int i = 0; i < 3; ++i) {
+    const ntt_prime& q = primes[i];
+    k.mul_const(x.data(), a, na, q.r2, q);  // a R mod p
+    std::fill(x.begin() + na, x.end(), 0u);
+    k.forward(x.data(), n, tables->forward[i].data(), q);
+    k.mul_const(y.data(), b, nb, scale_for(log_n, q), q);  // b / n mod p
+    std::fill(y.begin() + nb, y.end(), 0u);
+    k.forward(y.data(), n, tables->forward[i].data(), q);
+    k.pointwise(x.data(), y.data(), n, q);
+    k.inverse(x.data(), n, tables->inverse[i].data(), q);
+    if (i < 2)
+      std::copy(x.begin() + first, x.begin() + first + count, residues.begin() + i * count);
+  }
+  k.crt(residues.data(), residues.data() + count, x.data() + first, out, count, crt_for_primes);
+}
+
+// ---- Choosing -----------------------------------------------------------------
+
+enum class choice { automatic, schoolbook, karatsuba, transform };
+
+void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
+                 u32* out, const series_kernels& k, i64 limit);
+
+// Split the longer factor in halves until the pieces fit the transform; the
+// window of the sum is the sum of the windows.
+void transform_split(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
+                     const series_kernels& k, i64 limit) {
+  if (na < nb) {
+    std::swap(a, b);
+    std::swap(na, nb);
+  }
+  const i64 h = na / 2;
+  window_core(choice::transform, a, h, b, nb, first, count, out, k, limit);
+  std::vector<u32> part(static_cast<std::size_t>(count));
+  // Coefficient t of z^h a_hi b is coefficient t - h of a_hi b.
+  if (first >= h) {
+    window_core(choice::transform, a + h, na - h, b, nb, first - h, count, part.data(), k, limit);
+    for (i64 j = 0; j < count; ++j) out[j] += part[static_cast<std::size_t>(j)];
+  } else if (count > h - first) {
+    window_core(choice::transform, a + h, na - h, b, nb, 0, count - (h - first), part.data(), k,
+                limit);
+    for (i64 j = h - first; j < count; ++j)
+      out[j] += part[static_cast<std::size_t>(j - (h - first))];
+  }
+}
+
+// Terms a[i] b[t - i] with t < x: sum over i < min(na, x) of min(nb, x - i).
+double terms_below(i64 na, i64 nb, i64 x) {
+  const double top = static_cast<double>(std::min(na, x));
+  const double full_rows = static_cast<double>(std::clamp<i64>(x - nb + 1, 0, std::min(na, x)));
+  const double xd = static_cast<double>(x);
+  // rows i < full_rows contribute nb each, the rest x - i
+  return full_rows * static_cast<double>(nb) + (top - full_rows) * xd -
+         (top * (top - 1) - full_rows * (full_rows - 1)) / 2;
+}
+
+// Schoolbook or transform, whichever the cost model says is cheaper; `share` is
+// the part of the transform cost left to pay (2/3 with one factor's transforms
+// made in advance).
+choice choose(i64 na, i64 nb, i64 first, i64 count, const series_kernels& k, double share = 1.0) {
+  const double terms = terms_below(na, nb, first + count) - terms_below(na, nb, first);
+  const int log_n = transform_log(na, nb, first, count);
+  const double transform = share * transform_unit_in_terms(k) *
+                           static_cast<double>(i64{1} << std::min(log_n, 40)) * std::max(log_n, 1);
+  return transform < terms ? choice::transform : choice::schoolbook;
+}
+
+void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
+                 u32* out, const series_kernels& k, i64 limit) {
+  if (count == 0) return;
+  const i64 full = na > 0 && nb > 0 ? na + nb - 1 : 0;
+  if (first >= full) {
+    std::fill(out, out + count, 0u);
+    return;
+  }
+  if (first + count > full) {
+    std::fill(out + (full - first), out + count, 0u);
+    count = full - first;
+  }
+  // Only a[i] with first - (nb - 1) <= i < first + count meet the window; then
+  // the same for b against what is left of a.
+  const i64 a_lo = std::max<i64>(0, first - (nb - 1));
+  a += a_lo;
+  na = std::min(na, first + count) - a_lo;
+  first -= a_lo;
+  const i64 b_lo = std::max<i64>(0, first - (na - 1));
+  b += b_lo;
+  nb = std::min(nb, first + count) - b_lo;
+  first -= b_lo;
+  assert(na > 0 && nb > 0 && first + count <= na + nb - 1);
+
+  if (c == choice::automatic) c = choose(na, nb, first, count, k);
+  switch (c) {
+    case choice::schoolbook:
+      schoolbook_window(a, na, b, nb, first, count, out, k);
+      return;
+    case choice::karatsuba:
+      karatsuba_window(a, na, b, nb, first, count, out, k);
+      return;
+    case choice::transform:
+    case choice::automatic:
+      if (transform_fits(na, nb, first, count, limit)) {
+        transform_window(a, na, b, nb, first, count, out, k);
+      } else {
+        transform_split(a, na, b, nb, first, count, out, k, limit);
+      }
+      return;
+  }
+}
+
+bool overlaps(const u32* out, i64 count, const u32* x, i64 n) {
+  if (count == 0 || n == 0) return false;
+  const std::less<const u32*> less;
+  return less(out, x + n) && less(x, out + count);
+}
+
+void window_checked(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
+                    u32* out, const series_kernels* k, i64 limit = transform_max_shorter) {
+  assert(na >= 0 && nb >= 0 && first >= 0 && count >= 0);
+  assert((a != nullptr || na == 0) && (b != nullptr || nb == 0));
+  assert(first <= INT64_MAX - count);
+  const series_kernels& ks = k != nullptr ? *k : scalar_series;
+  if (overlaps(out, count, a, na) || overlaps(out, count, b, nb)) {
+    std::vector<u32> aside(static_cast<std::size_t>(count));
+    window_core(c, a, na, b, nb, first, count, aside.data(), ks, limit);
+    std::copy(aside.begin(), aside.end(), out);
+    return;
+  }
+  window_core(c, a, na, b, nb, first, count, out, ks, limit);
+}
+
+}  // namespace
+
+void multiply_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
+                     const series_kernels* k) {
+  window_checked(choice::automatic, a, na, b, nb, first, count, out, k);
+}
+
+void multiply_truncated(const u32* a, const u32* b, i64 n, u32* out, const series_kernels* k) {
+  window_checked(choice::automatic, a, n, b, n, 0, n, out, k);
+}
+
+void multiply_window_by(product_method method, const u32* a, i64 na, const u32* b, i64 nb,
+                        i64 first, i64 count, u32* out, const series_kernels* k,
+                        i64 transform_limit) {
+  const choice c = method == product_method::schoolbook  ? choice::schoolbook
+                   : method == product_method::karatsuba ? choice::karatsuba
+                                                         : choice::transform;
+  assert(transform_limit >= 1 && transform_limit <= transform_max_shorter);
+  window_checked(c, a, na, b, nb, first, count, out, k, transform_limit);
+}
+
+fixed_factor::fixed_factor(const u32* b, i64 nb, i64 max_na, const series_kernels* k)
+    : b_(b, b + nb), max_na_(max_na), k_(k != nullptr ? k : &scalar_series) {
+  assert(nb >= 0 && max_na >= 0);
+  // Any window of a * b with na <= max_na is free of wrapped coefficients at
+  // length >= max_na + nb - 1. Made when the longest truncated product would use it.
+  if (nb > 0 && max_na > 0 && transform_fits(max_na, nb, 0, max_na + nb - 1) &&
+      choose(max_na, nb, 0, std::max(max_na, nb), *k_, 2.0 / 3.0) == choice::transform) {
+    log_size_ = transform_log(max_na, nb, 0, max_na + nb - 1);
+    const i64 n = i64{1} << log_size_;
+    const auto tables = tables_for(log_size_);
+    for (int i = 0; i < 3; ++i) {
+      const ntt_prime& q = primes[i];
+      b_hat_[i].assign(static_cast<std::size_t>(n), 0u);
+      k_->mul_const(b_hat_[i].data(), b_.data(), nb, scale_for(log_size_, q), q);
+      k_->forward(b_hat_[i].data(), n, tables->forward[i].data(), q);
+    }
+  }
+}
+
+void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u32* out) {
+  assert(na >= 0 && na <= max_na_ && first >= 0 && count >= 0);
+  const i64 nb = static_cast<i64>(b_.size());
+  const i64 full = na > 0 && nb > 0 ? na + nb - 1 : 0;
+  // Use the cached transform only where multiply_window itself would transform.
+  const bool transform =
+      uses_transform() && first < full &&
+      choose(na, nb, first, std::min(count, full - first), *k_, 2.0 / 3.0) == choice::transform;
+  if (!transform) {
+    pathcount::multiply_window(a, na, b_.data(), nb, first, count, out, k_);
+    return;
+  }
+  const i64 n = i64{1} << log_size_;
+  const i64 inside = std::min(count, full - first);
+  const auto tables = tables_for(log_size_);
+  work_.resize(static_cast<std::size_t>(n + 2 * inside));
+  u32* x = work_.data();
+  u32* residues = x + n;
+  for (int i = 0; i < 3; ++i) {
+    const ntt_prime& q = primes[i];
+    k_->mul_const(x, a, na, q.r2, q);
+    std::fill(x + na, x + n, 0u);
+    k_->forward(x, n, tables->forward[i].data(), q);
+    k_->pointwise(x, b_hat_[i].data(), n, q);
+    k_->inverse(x, n, tables->inverse[i].data(), q);
+    if (i < 2) std::copy(x + first, x + first + inside, residues + i * inside);
+  }
+  // out may be a: a is no longer read.
+  k_->crt(residues, residues + inside, x + first, out, inside, crt_for_primes);
+  std::fill(out + inside, out + count, 0u);
+}
+
+}  // namespace pathcount

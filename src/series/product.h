@@ -1,0 +1,79 @@
+// Products of truncated power series with 32-bit coefficients, modulo 2^32
+// (wrap-around arithmetic is the ring). One entry point computes any window of
+// coefficients of a product, choosing per size between dot products
+// (schoolbook), Karatsuba and a three-prime number-theoretic transform.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+
+namespace pathcount {
+
+// The transform computes each coefficient exactly as an integer below
+// p0 p1 p2 ~ 2^92.6 (then reduces it modulo 2^32). A coefficient of a * b is a sum
+// of at most min(na, nb) products below (2^32 - 1)^2, so the transform is used
+// only while min(na, nb) <= transform_max_shorter = floor(p0 p1 p2 / (2^32 - 1)^2)
+// and the transform length is at most 2^transform_max_log; longer products are
+// split into pieces that fit.
+inline constexpr std::int64_t transform_max_shorter = 418037760;
+inline constexpr int transform_max_log = 25;
+
+// out[j] = [z^(first + j)] (a * b) mod 2^32 for 0 <= j < count, where a has na
+// coefficients and b has nb (coefficients past the product are 0).
+// Full product: first = 0, count = na + nb - 1; truncated: first = 0, count = n.
+// `k` picks the vector kernels (nullptr: scalar_series; best_series_kernels()
+// for speed). out may overlap a or b: the window is then computed aside and
+// copied. Preconditions: na, nb, first, count >= 0; a (b) may be null only if
+// na (nb) is 0; out holds count values.
+void multiply_window(const std::uint32_t* a, std::int64_t na, const std::uint32_t* b,
+                     std::int64_t nb, std::int64_t first, std::int64_t count, std::uint32_t* out,
+                     const series_kernels* k = nullptr);
+
+// out = a * b mod z^n, a and b of n coefficients (out may be a or b).
+void multiply_truncated(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n,
+                        std::uint32_t* out, const series_kernels* k = nullptr);
+
+// One method forced, for tests and benchmarks (multiply_window chooses by size).
+// `transform` splits the longer factor in halves until min(na, nb) <=
+// transform_limit and the length fits (a lower limit tests the splitting).
+// Preconditions: those of multiply_window, 1 <= transform_limit <= transform_max_shorter.
+enum class product_method { schoolbook, karatsuba, transform };
+void multiply_window_by(product_method method, const std::uint32_t* a, std::int64_t na,
+                        const std::uint32_t* b, std::int64_t nb, std::int64_t first,
+                        std::int64_t count, std::uint32_t* out, const series_kernels* k = nullptr,
+                        std::int64_t transform_limit = transform_max_shorter);
+
+// A factor b used in many products with factors a of at most max_na coefficients:
+// when the products are long enough for the transform, b's transforms are made
+// once, so each product costs two transforms per prime instead of three.
+// Not thread-safe (holds its work space); one per thread.
+class fixed_factor {
+ public:
+  // Copies b. Preconditions: nb >= 0, max_na >= 0.
+  fixed_factor(const std::uint32_t* b, std::int64_t nb, std::int64_t max_na,
+               const series_kernels* k = nullptr);
+
+  // multiply_window(a, na, b, nb, first, count, out, k). Preconditions: 0 <= na <= max_na,
+  // and those of multiply_window.
+  void multiply_window(const std::uint32_t* a, std::int64_t na, std::int64_t first,
+                       std::int64_t count, std::uint32_t* out);
+
+  // out = a * b mod z^n, a of n <= max_na coefficients (out may be a).
+  void multiply_truncated(const std::uint32_t* a, std::int64_t n, std::uint32_t* out) {
+    multiply_window(a, n, 0, n, out);
+  }
+
+  bool uses_transform() const { return log_size_ >= 0; }
+
+ private:
+  std::vector<std::uint32_t> b_;
+  std::int64_t max_na_;
+  const series_kernels* k_;
+  int log_size_ = -1;                    // transform length 2^log_size_, or -1: none
+  std::vector<std::uint32_t> b_hat_[3];  // b's transform per prime, divided by the length
+  std::vector<std::uint32_t> work_;
+};
+
+}  // namespace pathcount

@@ -1,0 +1,348 @@
+// Series products against a plain schoolbook product, for every method and every
+// kernel set: exhaustive small lengths, lengths straddling each switch point, long
+// products with known coefficients, and the fixed factor.
+#include "series/product.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+
+namespace pathcount {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+using series = std::vector<u32>;
+
+// The window by definition, in the ring of 32-bit words.
+series reference_window(const series& a, const series& b, i64 first, i64 count) {
+  series out(static_cast<std::size_t>(count), 0);
+  for (i64 j = 0; j < count; ++j) {
+    const i64 t = first + j;
+    for (i64 i = 0; i < static_cast<i64>(a.size()) && i <= t; ++i) {
+      const i64 r = t - i;
+      if (r < static_cast<i64>(b.size())) {
+        out[static_cast<std::size_t>(j)] +=
+            a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(r)];
+      }
+    }
+  }
+  return out;
+}
+
+enum class values { random, all_ones, small };
+
+const char* name(values v) {
+  return v == values::random ? "random" : v == values::all_ones ? "0xFFFFFFFF" : "small";
+}
+
+series make_series(i64 n, values v, std::mt19937_64& rng) {
+  series s(static_cast<std::size_t>(n));
+  for (u32& x : s) {
+    x = v == values::all_ones ? 0xFFFFFFFFu
+        : v == values::small  ? static_cast<u32>(rng() % 4)
+                              : static_cast<u32>(rng());
+  }
+  return s;
+}
+
+struct method_case {
+  const char* name;
+  bool automatic;
+  product_method method;
+};
+
+const method_case methods[] = {{"automatic", true, product_method::schoolbook},
+                               {"schoolbook", false, product_method::schoolbook},
+                               {"karatsuba", false, product_method::karatsuba},
+                               {"transform", false, product_method::transform}};
+
+series compute(const method_case& m, const series& a, const series& b, i64 first, i64 count,
+               const series_kernels* k, i64 transform_limit = transform_max_shorter) {
+  series out(static_cast<std::size_t>(count), 0xDEADBEEFu);
+  if (m.automatic) {
+    multiply_window(a.data(), static_cast<i64>(a.size()), b.data(), static_cast<i64>(b.size()),
+                    first, count, out.data(), k);
+  } else {
+    multiply_window_by(m.method, a.data(), static_cast<i64>(a.size()), b.data(),
+                       static_cast<i64>(b.size()), first, count, out.data(), k, transform_limit);
+  }
+  return out;
+}
+
+// Success, or the first differing coefficient with everything needed to replay it.
+::testing::AssertionResult same(const series& got, const series& want, const std::string& what) {
+  for (std::size_t j = 0; j < want.size(); ++j) {
+    if (got[j] != want[j]) {
+      return ::testing::AssertionFailure()
+             << what << ": coefficient j = " << j << " is " << got[j] << ", expected " << want[j];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string describe(const char* kernels, const char* method, i64 na, i64 nb, i64 first, i64 count,
+                     values v, std::uint64_t seed) {
+  std::ostringstream s;
+  s << "kernels " << kernels << ", method " << method << ", na " << na << ", nb " << nb
+    << ", window first " << first << " count " << count << ", values " << name(v) << ", seed "
+    << seed;
+  return s.str();
+}
+
+// Every kernel set compiled in; one the CPU cannot run is skipped, not dropped.
+class product_test : public ::testing::TestWithParam<const series_kernels*> {
+ protected:
+  void SetUp() override {
+    if (!series_kernels_supported(*GetParam())) {
+      GTEST_SKIP() << GetParam()->name << " is not supported by this CPU";
+    }
+  }
+  const series_kernels* kernels() const { return GetParam(); }
+};
+
+TEST_P(product_test, every_length_pair_up_to_80) {
+  const std::uint64_t seed = 20240601;
+  std::mt19937_64 rng(seed);
+  const values kinds[] = {values::random, values::all_ones, values::small};
+  for (i64 na = 0; na <= 80; ++na) {
+    for (i64 nb = 0; nb <= 80; ++nb) {
+      const values v = kinds[(na * 81 + nb) % 3];
+      const series a = make_series(na, v, rng), b = make_series(nb, v, rng);
+      const i64 full = na + nb > 0 ? na + nb - 1 : 0;
+      const i64 first = static_cast<i64>(rng() % static_cast<std::uint64_t>(full + 2));
+      const i64 count = static_cast<i64>(rng() % static_cast<std::uint64_t>(full + 3));
+      const std::pair<i64, i64> windows[] = {
+          {0, full}, {0, std::max(na, nb)}, {0, std::min(na, nb)}, {first, count}};
+      for (const auto& [f, c] : windows) {
+        const series want = reference_window(a, b, f, c);
+        for (const method_case& m : methods) {
+          ASSERT_TRUE(same(compute(m, a, b, f, c, kernels()), want,
+                           describe(kernels()->name, m.name, na, nb, f, c, v, seed)));
+        }
+      }
+    }
+  }
+}
+
+// Around the Karatsuba leaf (256), the automatic crossover (near 1024), the vector widths, powers
+// of two (the transform length) and the transform's cache block of 2^12.
+TEST_P(product_test, lengths_straddling_switch_points) {
+  const std::uint64_t seed = 77;
+  std::mt19937_64 rng(seed);
+  const i64 lengths[] = {7,   8,   9,   15,  16,   17,   31,   32,   33,   47,   48,  49,  63,
+                         64,  65,  95,  96,  97,   127,  128,  129,  383,  384,  385, 511, 512,
+                         513, 767, 768, 769, 1023, 1024, 1025, 2047, 2049, 4095, 4097};
+  const values kinds[] = {values::random, values::all_ones, values::small};
+  int round = 0;
+  for (const i64 na : lengths) {
+    for (const i64 nb : {na, na - 1, na + 1, na / 3 + 1, 2 * na + 1}) {
+      const values v = kinds[round++ % 3];
+      const series a = make_series(na, v, rng), b = make_series(nb, v, rng);
+      const i64 full = na + nb - 1;
+      const i64 mid = static_cast<i64>(rng() % static_cast<std::uint64_t>(full));
+      const std::pair<i64, i64> windows[] = {{0, full},
+                                             {0, na},
+                                             {mid, full - mid},
+                                             {mid / 2, std::min<i64>(100, full)},
+                                             {full - 3, 5}};
+      for (const auto& [f, c] : windows) {
+        const series want = reference_window(a, b, f, c);
+        for (const method_case& m : methods) {
+          ASSERT_TRUE(same(compute(m, a, b, f, c, kernels()), want,
+                           describe(kernels()->name, m.name, na, nb, f, c, v, seed)));
+        }
+      }
+    }
+  }
+}
+
+// Past the transform's bound the factors are split; a low limit makes that happen
+// on short inputs, windows anywhere in the product.
+TEST_P(product_test, transform_split_beyond_its_limit) {
+  const std::uint64_t seed = 5;
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 60; ++round) {
+    const i64 na = static_cast<i64>(rng() % 300), nb = static_cast<i64>(rng() % 300);
+    const i64 limit = 1 + static_cast<i64>(rng() % 70);
+    const series a = make_series(na, values::random, rng), b = make_series(nb, values::random, rng);
+    const i64 full = na + nb > 0 ? na + nb - 1 : 0;
+    const i64 first = static_cast<i64>(rng() % static_cast<std::uint64_t>(full + 1));
+    const i64 count = static_cast<i64>(rng() % static_cast<std::uint64_t>(full + 2));
+    const series want = reference_window(a, b, first, count);
+    ASSERT_TRUE(
+        same(compute(methods[3], a, b, first, count, kernels(), limit), want,
+             describe(kernels()->name, "transform", na, nb, first, count, values::random, seed) +
+                 ", limit " + std::to_string(limit)));
+  }
+}
+
+// Every coefficient of a product of all-0xFFFFFFFF series is the number of pairs
+// (i, t - i) times (2^32 - 1)^2 = 1 mod 2^32: known without a reference, so long
+// products are cheap to check. The middle coefficients are the largest integers
+// the transform recombines (2^20 * (2^32 - 1)^2, about 2^84).
+TEST_P(product_test, long_all_ones_products) {
+  const i64 na = i64{1} << 20, nb = (i64{1} << 20) - 5;
+  const series a(static_cast<std::size_t>(na), 0xFFFFFFFFu),
+      b(static_cast<std::size_t>(nb), 0xFFFFFFFFu);
+  const auto pairs = [&](i64 t) {
+    return static_cast<u32>(std::min(t, na - 1) - std::max<i64>(0, t - (nb - 1)) + 1);
+  };
+  const std::pair<i64, i64> windows[] = {{0, na}, {nb - 2000, 4000}, {na + nb - 10, 9}};
+  for (const auto& [first, count] : windows) {
+    series want(static_cast<std::size_t>(count));
+    for (i64 j = 0; j < count; ++j) want[static_cast<std::size_t>(j)] = pairs(first + j);
+    for (const method_case& m : {methods[0], methods[3]}) {
+      ASSERT_TRUE(
+          same(compute(m, a, b, first, count, kernels()), want,
+               describe(kernels()->name, m.name, na, nb, first, count, values::all_ones, 0)));
+    }
+  }
+}
+
+// Long random products: transform against Karatsuba.
+TEST_P(product_test, long_random_products_transform_against_karatsuba) {
+  const std::uint64_t seed = 1234;
+  std::mt19937_64 rng(seed);
+  for (const i64 n : {i64{1} << 14, (i64{1} << 15) + 3}) {
+    const series a = make_series(n, values::random, rng),
+                 b = make_series(n - 7, values::random, rng);
+    const std::pair<i64, i64> windows[] = {{0, n}, {0, 2 * n - 8}, {n / 2, n}};
+    for (const auto& [first, count] : windows) {
+      const series want = compute(methods[2], a, b, first, count, kernels());
+      for (const method_case& m : {methods[0], methods[3]}) {
+        ASSERT_TRUE(
+            same(compute(m, a, b, first, count, kernels()), want,
+                 describe(kernels()->name, m.name, n, n - 7, first, count, values::random, seed) +
+                     " (against karatsuba)"));
+      }
+    }
+  }
+}
+
+// out may be a or b.
+TEST_P(product_test, output_over_an_input) {
+  const std::uint64_t seed = 99;
+  std::mt19937_64 rng(seed);
+  for (const i64 n : {1, 5, 40, 100, 1000, 3000}) {
+    const series a = make_series(n, values::random, rng), b = make_series(n, values::random, rng);
+    const series want = reference_window(a, b, 0, n);
+    series x = a;
+    multiply_truncated(x.data(), b.data(), n, x.data(), kernels());
+    ASSERT_TRUE(
+        same(x, want,
+             describe(kernels()->name, "truncated, out = a", n, n, 0, n, values::random, seed)));
+    x = b;
+    multiply_truncated(a.data(), x.data(), n, x.data(), kernels());
+    ASSERT_TRUE(
+        same(x, want,
+             describe(kernels()->name, "truncated, out = b", n, n, 0, n, values::random, seed)));
+    // A window written over the upper part of a.
+    x = a;
+    const i64 first = n / 2;
+    multiply_window(x.data(), n, b.data(), n, first, n - first, x.data() + first, kernels());
+    const series tail(x.begin() + first, x.end());
+    ASSERT_TRUE(same(
+        tail, reference_window(a, b, first, n - first),
+        describe(kernels()->name, "window over a", n, n, first, n - first, values::random, seed)));
+  }
+}
+
+// One factor, many products, with and without its cached transform.
+TEST_P(product_test, fixed_factor_matches_reference) {
+  const std::uint64_t seed = 31337;
+  std::mt19937_64 rng(seed);
+  for (const auto& [nb, max_na] : {std::pair<i64, i64>{0, 10},
+                                   {10, 0},
+                                   {20, 30},
+                                   {100, 100},
+                                   {800, 800},
+                                   {1000, 1500},
+                                   {2049, 2048}}) {
+    const series b = make_series(nb, values::random, rng);
+    fixed_factor f(b.data(), nb, max_na, kernels());
+    for (int round = 0; round < 4; ++round) {
+      const i64 na =
+          round == 0 ? max_na : static_cast<i64>(rng() % static_cast<std::uint64_t>(max_na + 1));
+      const series a = make_series(na, round == 1 ? values::all_ones : values::random, rng);
+      const i64 full = na + nb > 0 ? na + nb - 1 : 0;
+      const i64 first =
+          round == 3 ? static_cast<i64>(rng() % static_cast<std::uint64_t>(full + 1)) : 0;
+      const i64 count = round == 2 ? na : full - first + 2;
+      series got(static_cast<std::size_t>(count), 0xDEADBEEFu);
+      f.multiply_window(a.data(), na, first, count, got.data());
+      ASSERT_TRUE(same(got, reference_window(a, b, first, count),
+                       describe(kernels()->name, f.uses_transform() ? "fixed, transform" : "fixed",
+                                na, nb, first, count, values::random, seed)));
+    }
+    if (max_na == nb) {  // in place, as the engine uses it
+      series x = make_series(nb, values::random, rng);
+      const series want = reference_window(x, b, 0, nb);
+      f.multiply_truncated(x.data(), nb, x.data());
+      ASSERT_TRUE(
+          same(x, want,
+               describe(kernels()->name, "fixed, in place", nb, nb, 0, nb, values::random, seed)));
+    }
+  }
+}
+
+// The vector kernels against the scalar ones, lengths across the vector widths.
+TEST_P(product_test, kernels_match_scalar) {
+  const series_kernels& k = *kernels();
+  const series_kernels& s = scalar_series;
+  std::mt19937_64 rng(4242);
+  const ntt_prime q{2013265921u, 2281701377u, 1172168163u, 31, 27};
+  for (i64 n = 0; n <= 70; ++n) {
+    const series a = make_series(n, values::random, rng), b = make_series(n, values::random, rng);
+    series x = make_series(n, values::random, rng), y = x;
+    const u32 c = static_cast<u32>(rng());
+    k.axpy(x.data(), b.data(), n, c);
+    s.axpy(y.data(), b.data(), n, c);
+    ASSERT_EQ(x, y) << "axpy, kernels " << k.name << ", n " << n;
+    if (n > 0) {
+      ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),
+                s.dot_reversed(a.data(), b.data() + n - 1, n))
+          << "dot_reversed, kernels " << k.name << ", n " << n;
+    }
+    const u32 m = static_cast<u32>(rng() % q.p);
+    k.mul_const(x.data(), a.data(), n, m, q);
+    s.mul_const(y.data(), a.data(), n, m, q);
+    ASSERT_EQ(x, y) << "mul_const, kernels " << k.name << ", n " << n;
+    series r(static_cast<std::size_t>(n)), t(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      r[i] = static_cast<u32>(rng() % q.p);
+      t[i] = static_cast<u32>(rng() % q.p);
+    }
+    x = r;
+    y = r;
+    k.pointwise(x.data(), t.data(), n, q);
+    s.pointwise(y.data(), t.data(), n, q);
+    ASSERT_EQ(x, y) << "pointwise, kernels " << k.name << ", n " << n;
+  }
+}
+
+// The bound the header states: floor(p0 p1 p2 / (2^32 - 1)^2), exactly.
+TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
+  const mpz_class p = mpz_class(2013265921u) * 1811939329u * 2113929217u;
+  const mpz_class top = mpz_class(0xFFFFFFFFu) * 0xFFFFFFFFu;
+  const mpz_class n = mpz_class(static_cast<unsigned long>(transform_max_shorter));
+  EXPECT_LT(n * top, p);
+  EXPECT_GE((n + 1) * top, p);
+}
+
+INSTANTIATE_TEST_SUITE_P(kernel_sets, product_test,
+                         ::testing::Values(&scalar_series, &avx2_series, &avx512_series),
+                         [](const ::testing::TestParamInfo<const series_kernels*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+}  // namespace
+}  // namespace pathcount

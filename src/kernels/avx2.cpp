@@ -160,8 +160,8 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",      avx2_supported, wave<4>::rows, step_avx2,
-                                 pass_avx2<4>, column_avx2,   &avx2_series};
+const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows, step_avx2,
+                                 pass_avx2<4>, column_avx2,    &avx2_series};
 
 }  // namespace pathcount
 

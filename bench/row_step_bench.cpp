@@ -1,11 +1,18 @@
 // Points per nanosecond of the row kernels, scalar beside each vector kernel set:
 //   step  - one row step at a time over a row of the given width;
 //   pass  - the vector pass, counted per point of every row it carries;
-//   sweep - the whole row count of a rectangle that wide, as the program runs it.
+//   sweep - the whole row count of a rectangle that wide, as the program runs it;
+//   column_pass - the vector column pass (scalar: as many column steps) over a
+//     column that tall, per point of every column it carries;
+//   columns - the whole column count (no closed forms) of a rectangle that tall
+//     and as wide as the sweep's rectangle is tall: the same points as sweep;
+//   square - the whole count of 1 1 0 0 50000 50000 (every point in the row
+//     sweep, as the program runs it; the argument is the side).
 // Before timing, each vector result is checked against the scalar one. The
 // counter Gpoints is in 10^9 points per second, i.e. points per nanosecond.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/column_count.h"
 #include "engine/row_sweep.h"
 #include "kernels/kernels.h"
 #include "model/problem.h"
@@ -69,9 +77,26 @@ void step(benchmark::State& state, const kernel_set* k) {
   set_rate(state, w);
 }
 
+// The scalar pass: as many row steps as the widest vector pass.
+int scalar_rows() {
+  int rows = 1;
+  for (auto* const* k = supported_kernel_sets(); *k; ++k) rows = std::max(rows, (*k)->pass_rows);
+  return rows;
+}
+
 void pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
-  const int rows = k->pass_rows;
+  const int rows = k ? k->pass_rows : scalar_rows();
+  if (!k) {
+    auto row = random_row(w + rows, w);
+    for (auto _ : state) {
+      scalar_steps(row.data(), w, rows, false);
+      benchmark::DoNotOptimize(row.data());
+      benchmark::ClobberMemory();
+    }
+    set_rate(state, w * rows);
+    return;
+  }
   const std::vector<std::int64_t> widths(static_cast<std::size_t>(rows), w);
   {
     auto a = random_row(w + rows, w), b = a;
@@ -86,6 +111,33 @@ void pass(benchmark::State& state, const kernel_set* k) {
     benchmark::ClobberMemory();
   }
   set_rate(state, w * rows);
+}
+
+// Column steps one at a time, the scalar column pass.
+void scalar_column_steps(std::uint32_t* c, std::int64_t n, int columns, bool first_diagonal) {
+  for (int k = 0; k < columns; ++k) column_step_from(c, 0, n, 0, 0, first_diagonal);
+}
+
+void column_pass(benchmark::State& state, const kernel_set* k) {
+  const std::int64_t n = state.range(0);
+  const int cols = k ? k->pass_rows : scalar_rows();
+  if (k) {
+    auto a = random_row(n, n), b = a;
+    scalar_column_steps(a.data(), n, cols, true);
+    k->column_pass(b.data(), n, cols, true);
+    if (a != b) mismatch("column pass", k->name, n);
+  }
+  auto c = random_row(n, n);
+  for (auto _ : state) {
+    if (k) {
+      k->column_pass(c.data(), n, cols, false);
+    } else {
+      scalar_column_steps(c.data(), n, cols, false);
+    }
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+  }
+  set_rate(state, n * cols);
 }
 
 // A rectangle w wide, tall enough for about 2^24 points and several passes.
@@ -105,6 +157,35 @@ void sweep(benchmark::State& state, const kernel_set* k) {
   set_rate(state, w * box.height());
 }
 
+// A rectangle h tall and as wide as rectangle(h) is tall, counted by columns.
+staircase wide_rectangle(std::int64_t h) {
+  const std::int64_t w = rectangle(h).height();
+  return staircase::of(
+      problem{1, 0, 0, 0, static_cast<std::int32_t>(w - 1), static_cast<std::int32_t>(h - 1)});
+}
+
+void columns(benchmark::State& state, const kernel_set* k) {
+  const std::int64_t h = state.range(0);
+  const staircase box = wide_rectangle(h);
+  const std::vector<column_run> runs = column_runs(row_runs(box));
+  if (count_columns(box, runs, k, false) != count_columns(box, runs, nullptr, false))
+    mismatch("columns", k ? k->name : "-", h);
+  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, runs, k, false));
+  set_rate(state, h * box.full_width());
+}
+
+void square(benchmark::State& state, const kernel_set* k) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const staircase box = staircase::of(problem{1, 1, 0, 0, side, side});
+  const std::vector<row_run> runs = row_runs(box);
+  static std::uint32_t scalar_answer = sweep_rows(box, runs, nullptr);  // one side only
+  if (sweep_rows(box, runs, k) != scalar_answer) mismatch("square", k ? k->name : "-", side);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
+  std::int64_t points = 0;
+  for (std::int64_t y = box.s2; y <= box.e2; ++y) points += box.width(static_cast<std::int32_t>(y));
+  set_rate(state, points);
+}
+
 void register_all() {
   const auto add = [](const std::string& name, void (*fn)(benchmark::State&, const kernel_set*),
                       const kernel_set* k) {
@@ -112,14 +193,24 @@ void register_all() {
     for (std::int64_t w : bench_widths) b->Arg(w);
     if (const char* extra = std::getenv("ROW_BENCH_WIDTH")) b->Arg(std::atoll(extra));
   };
-  add("step/scalar", step, nullptr);
+  const auto each = [&](const char* what, void (*fn)(benchmark::State&, const kernel_set*)) {
+    add(std::string(what) + "/scalar", fn, nullptr);
+    for (auto* const* k = supported_kernel_sets(); *k; ++k)
+      add(std::string(what) + "/" + (*k)->name, fn, *k);
+  };
+  each("step", step);
+  each("pass", pass);
+  each("sweep", sweep);
+  each("column_pass", column_pass);
+  each("columns", columns);
+  const auto one = [](const std::string& name, const kernel_set* k) {
+    benchmark::RegisterBenchmark(name.c_str(), square, k)
+        ->Arg(50000)
+        ->Unit(benchmark::kMillisecond);
+  };
+  one("square/scalar", nullptr);
   for (auto* const* k = supported_kernel_sets(); *k; ++k)
-    add(std::string("step/") + (*k)->name, step, *k);
-  for (auto* const* k = supported_kernel_sets(); *k; ++k)
-    add(std::string("pass/") + (*k)->name, pass, *k);
-  add("sweep/scalar", sweep, nullptr);
-  for (auto* const* k = supported_kernel_sets(); *k; ++k)
-    add(std::string("sweep/") + (*k)->name, sweep, *k);
+    one(std::string("square/") + (*k)->name, *k);
 }
 
 }  // namespace

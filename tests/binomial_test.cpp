@@ -172,5 +172,31 @@ TEST(Binomial, FullColumnsKernelMatchesExactSum) {
   }
 }
 
+// The far-side block kernel against paths into (c, y) less those whose last step
+// is an up step: free_paths(t, k) - free_paths(t, k - 1), both from row y - k.
+TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
+  for (std::int64_t n : {0, 1, 2, 3, 31, 32, 33, 64, 65, 70, 131}) {
+    const binomial_rows rows(n / 2 + 34);
+    const one_plus_z_table table(n / 2 + 1);
+    std::vector<std::uint32_t> even(static_cast<std::size_t>(n)), odd(even.size()),
+        scratch(2 * even.size() + 70);
+    for (std::int64_t t : {1, 2, 3, 32, 1000, 2147483647}) {
+      for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
+        entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(), series);
+        for (std::int64_t k = 0; k < n; ++k) {
+          for (const bool y_odd : {false, true}) {
+            const bool low_odd = y_odd != (k % 2 != 0);  // row y - k
+            const std::uint32_t expected =
+                free_paths(t, k, low_odd) - (k > 0 ? free_paths(t, k - 1, low_odd) : 0u);
+            ASSERT_EQ((y_odd ? odd : even)[static_cast<std::size_t>(k)], expected)
+                << "t " << t << " n " << n << " k " << k << " y odd " << y_odd << " kernels "
+                << series->name;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pathcount

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/column_count.h"
+#include "engine/column_groups.h"
 #include "engine/count.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
@@ -104,6 +105,13 @@ std::vector<way> all_ways(const kernel_set* k) {
                                   {jump_rule::always, 32, 64},  {jump_rule::always, 1000, 100000},
                                   {jump_rule::by_cost, 1, 0},   {}};
     for (const grouping& g : groupings) {
+      ways.push_back({"turned columns, " + set +
+                          (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
+                          ", groups of " + std::to_string(g.max_runs) + " runs within " +
+                          std::to_string(g.max_band),
+                      [k, g](const staircase& b, const std::vector<row_run>& r) {
+                        return count_columns_grouped(b, column_runs(r), k, g);
+                      }});
       ways.push_back({"rows, " + set +
                           (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
                           ", groups of " + std::to_string(g.max_runs) + " runs within " +

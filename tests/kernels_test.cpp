@@ -61,8 +61,8 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(5);
   std::vector<std::int64_t> lengths;
-  for (std::int64_t n = 0; n <= 2 * 16 + 1; ++n) lengths.push_back(n);
-  for (std::int64_t n : {63, 64, 65, 100, 1001}) lengths.push_back(n);
+  for (std::int64_t n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (std::int64_t n : {100, 127, 128, 129, 1001}) lengths.push_back(n);
   for (std::int64_t n : lengths) {
     for (int rep = 0; rep < 20; ++rep) {
       const bool first_diagonal = rep % 2 == 0;
@@ -86,12 +86,47 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
   }
 }
 
+// A column pass against as many column steps one at a time: heights around the
+// vector lengths and the pass's column count, column counts around every pass
+// size (a full pass, the shorter ones for what is left, single steps), both
+// diagonal phases, and guard values past n that the pass may neither read
+// (they would change nothing: the steps never look at them) nor write.
+TEST_P(Kernels, ColumnPassMatchesColumnSteps) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(11);
+  const std::int64_t cols = k.pass_rows;
+  std::vector<std::int64_t> heights;
+  for (std::int64_t n = 0; n <= 70; ++n) heights.push_back(n);
+  for (std::int64_t n : {cols - 2, cols - 1, cols, cols + 1, 2 * cols - 1, 2 * cols, 2 * cols + 1})
+    heights.push_back(n);
+  for (std::int64_t n : {100, 1001, 4099}) heights.push_back(n);
+  std::vector<std::int64_t> counts{0, 1, 2, 3, 2 * cols - 1, 3 * cols + 5};
+  for (std::int64_t c = 8; c <= 2 * cols; c *= 2)
+    for (std::int64_t d : {-1, 0, 1}) counts.push_back(c + d);
+  for (std::int64_t n : heights) {
+    for (std::int64_t columns : counts) {
+      if (n > 200 && columns > 2 * cols && columns != 3 * cols + 5) continue;  // keep it short
+      for (const bool first_diagonal : {true, false}) {
+        row_t before = random_row(rng, n + 8, n);
+        for (std::int64_t t = n; t < n + 8; ++t) before[static_cast<std::size_t>(t)] = 0xdeadbeef;
+        row_t expected = before, got = before;
+        for (std::int64_t c = 0; c < columns; ++c)
+          column_step_from(expected.data(), 0, n, 0, 0, first_diagonal);
+        k.column_pass(got.data(), n, columns, first_diagonal);
+        ASSERT_EQ(got, expected) << k.name << " n " << n << " columns " << columns
+                                 << " first_diagonal " << first_diagonal
+                                 << "\ncolumn: " << dump(before);
+      }
+    }
+  }
+}
+
 TEST_P(Kernels, StepMatchesScalar) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(3);
   std::vector<std::int64_t> widths;
-  for (std::int64_t w = 0; w <= 2 * 16 + 1; ++w) widths.push_back(w);
-  for (std::int64_t w : {63, 64, 65, 100, 1000, 4099}) widths.push_back(w);
+  for (std::int64_t w = 0; w <= 70; ++w) widths.push_back(w);
+  for (std::int64_t w : {100, 127, 128, 129, 1000, 4099}) widths.push_back(w);
   for (std::int64_t w : widths) {
     for (int rep = 0; rep < 20; ++rep) {
       const bool diagonal = rep % 2 != 0;
@@ -117,30 +152,56 @@ void scalar_pass(row_t& row, const std::vector<std::int64_t>& widths, bool diago
   }
 }
 
+// The full pass of a kernel set and its shorter ones.
+std::vector<row_pass> passes(const kernel_set& k) {
+  std::vector<row_pass> v{{k.pass_rows, k.pass}};
+  for (const row_pass& p : k.shorter) {
+    if (p.rows == 0) break;
+    v.push_back(p);
+  }
+  return v;
+}
+
+TEST_P(Kernels, ShorterPassesHaveFewerRows) {
+  const kernel_set& k = *GetParam();
+  const std::vector<row_pass> v = passes(k);
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    EXPECT_LT(v[i].rows, v[i - 1].rows) << k.name;
+    EXPECT_NE(v[i].run, nullptr) << k.name;
+  }
+  EXPECT_LE(k.pass_rows, max_pass_rows) << k.name;
+}
+
 TEST_P(Kernels, PassMatchesScalarSteps) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(5);
-  const int rows = k.pass_rows;
-  for (int rep = 0; rep < 3000; ++rep) {
-    // First width small or large, then rows that stay equal, grow by one, or
-    // jump, so that row ends fall in every lane of a vector.
-    std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
-    std::int64_t w = rep % 3 == 0 ? 1 + rng() % 40 : 1 + rng() % 600;
-    const int shape = rep % 4;
-    for (auto& x : widths) {
-      x = w;
-      w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+  for (const row_pass& pass : passes(k)) {
+    const int rows = pass.rows;
+    for (int rep = 0; rep < 3000 + 4 * 70; ++rep) {
+      // First width small or large (after the random ones, each of 1..70 in turn),
+      // then rows that stay equal, grow by one, or jump, so that row ends fall in
+      // every lane of a vector.
+      std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
+      std::int64_t w = rep >= 3000    ? 1 + (rep - 3000) / 4
+                       : rep % 3 == 0 ? 1 + rng() % 40
+                                      : 1 + rng() % 600;
+      const int shape = rep % 4;
+      for (auto& x : widths) {
+        x = w;
+        w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+      }
+      const std::int64_t live =
+          rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+      const bool diagonal = rng() % 2 != 0;
+      const row_t before = random_row(rng, widths.back() + rows, live);
+      row_t expected = before, got = before;
+      scalar_pass(expected, widths, diagonal);
+      pass.run(got.data(), widths.data(), diagonal);
+      ASSERT_EQ(got, expected) << k.name << " pass of " << rows << " rows, diagonal " << diagonal
+                               << " previous width " << live
+                               << "\nwidths: " << ::testing::PrintToString(widths)
+                               << "\nrow: " << dump(before);
     }
-    const std::int64_t live =
-        rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
-    const bool diagonal = rng() % 2 != 0;
-    const row_t before = random_row(rng, widths.back() + rows, live);
-    row_t expected = before, got = before;
-    scalar_pass(expected, widths, diagonal);
-    k.pass(got.data(), widths.data(), diagonal);
-    ASSERT_EQ(got, expected) << k.name << " diagonal " << diagonal << " previous width " << live
-                             << "\nwidths: " << ::testing::PrintToString(widths)
-                             << "\nrow: " << dump(before);
   }
 }
 
@@ -150,12 +211,21 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
 TEST_P(Kernels, SweepMatchesScalarSweep) {
   const kernel_set* k = GetParam();
   std::mt19937 rng(7);
-  const int rows = k->pass_rows;
+  // Heights around multiples of each pass, and around every pass once plus one
+  // of each shorter one (what is left after the full passes).
+  std::vector<int> heights{0, 1, 2};
+  int all = 0;
+  for (const row_pass& p : passes(*k)) {
+    const int rows = p.rows;
+    for (int h : {rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7})
+      heights.push_back(h);
+    all += rows;
+    for (int h : {all - 1, all, all + 1}) heights.push_back(h);
+  }
   int compared = 0;
   const std::int32_t slopes[][2] = {{1, 0}, {1, 1}, {3, 7}, {1, 5}, {7, 3}, {40, 1}, {1, 40}};
   for (const auto& q : slopes) {
-    for (int h :
-         {0, 1, 2, rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7}) {
+    for (int h : heights) {
       for (int rep = 0; rep < 12; ++rep) {
         problem p{q[0], q[1], 0, 0, 0, 0};
         p.s2 = static_cast<std::int32_t>(rng() % 300) - 20;

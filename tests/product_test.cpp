@@ -307,6 +307,9 @@ TEST_P(product_test, kernels_match_scalar) {
     k.axpy(x.data(), b.data(), n, c);
     s.axpy(y.data(), b.data(), n, c);
     ASSERT_EQ(x, y) << "axpy, kernels " << k.name << ", n " << n;
+    k.mul_add(x.data(), a.data(), b.data(), n);
+    s.mul_add(y.data(), a.data(), b.data(), n);
+    ASSERT_EQ(x, y) << "mul_add, kernels " << k.name << ", n " << n;
     if (n > 0) {
       ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),
                 s.dot_reversed(a.data(), b.data() + n - 1, n))

@@ -5,6 +5,7 @@
 #include "engine/column_count.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,22 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
 }
 
 namespace {
+
+// Below this height a column pass gains nothing over column steps (bench/).
+constexpr std::int64_t min_column_pass = 16;
+
+// `count` column steps over rows [low, h) whose point below (row low - 1) is
+// zero, several columns at a time where the kernels allow.
+void column_steps(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
+                  std::int64_t count, const kernel_set* kernels) {
+  assert(low == 0 || column[low - 1] == 0);
+  if (kernels && h - low >= min_column_pass) {
+    const bool first_diagonal = is_odd(low - 1 + (first_odd ? 1 : 0));
+    kernels->column_pass(column + low, h - low, count, first_diagonal);
+    return;
+  }
+  for (; count > 0; --count) column_step(column, low, h, first_odd, kernels);
+}
 
 // Crossing a block of full columns: entry t becomes the sum over u <= t of
 // c[u] * kernel[parity of row u][t - u]. Split by the parity of u, that is two
@@ -111,8 +128,7 @@ std::uint32_t count_columns(const staircase& box, const std::vector<column_run>&
       }
       js->block.entries(js->even.data(), js->odd.data(), 0, tall, c, series);
     } else {
-      for (std::int64_t k = 0; k < more; ++k)
-        column_step(column.data(), low, h, first_odd, kernels);
+      column_steps(column.data(), low, h, first_odd, more, kernels);
     }
     x = right;
     if (last) break;

@@ -22,7 +22,7 @@ enum class jump_rule {
 // 2 * side, i.e. a speedup of 4; the column step was left at 1.
 inline constexpr std::int64_t jump_overhead = 100;
 inline constexpr std::int64_t vector_row_speedup = 4;
-inline constexpr std::int64_t vector_column_speedup = 1;
+inline constexpr std::int64_t column_jump_factor = 24;
 
 // The last run needs only one coefficient of the closed form (binomials alone),
 // which pays past this many rows or columns.
@@ -46,6 +46,14 @@ inline bool jump_pays_rows(std::int64_t transitions, std::int64_t width, bool al
   return transitions * speedup > (alone ? alone_min_transitions : group_min_transitions) * 4;
 }
 
+// How runs are gathered into groups: at most `max_runs` runs, whose widths
+// spread by at most `max_band`. max_runs = 1 jumps each run on its own.
+struct grouping {
+  jump_rule rule = jump_rule::by_cost;
+  std::int64_t max_runs = group_max_runs;
+  std::int64_t max_band = group_max_band;
+};
+
 enum class run_kind { rows, columns };
 
 // Whether to jump across `length` more rows (columns) of `side` points each;
@@ -55,8 +63,13 @@ inline bool jump_pays(run_kind kind, std::int64_t length, std::int64_t side, boo
   if (length <= 0) return false;
   if (rule == jump_rule::always) return true;
   if (last) return length > last_run_jump;
-  const std::int64_t speedup =
-      kernels ? (kind == run_kind::rows ? vector_row_speedup : vector_column_speedup) : 1;
+  if (kind == run_kind::columns) {
+    // Two products of `side` terms against length * side points of column steps.
+    int log = 1;
+    while ((std::int64_t{1} << log) < side) ++log;
+    return length * (kernels ? 1 : 2) > column_jump_factor * log + jump_overhead;
+  }
+  const std::int64_t speedup = kernels ? vector_row_speedup : 1;
   return length > speedup * (side / 2 + jump_overhead);
 }
 

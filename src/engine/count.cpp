@@ -4,6 +4,7 @@
 #include "engine/count.h"
 
 #include "engine/column_count.h"
+#include "engine/column_groups.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "model/parity.h"
@@ -30,8 +31,10 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   }
   const std::vector<row_run> runs = row_runs(box);
   // Memory goes with the side the count runs along: take the shorter one.
-  if (opt.columns && box.full_width() > box.height())
-    return count_columns(box, column_runs(runs), opt.kernels, opt.closed_forms);
+  if (opt.columns && box.full_width() > box.height()) {
+    if (opt.closed_forms) return count_columns_grouped(box, column_runs(runs), opt.kernels);
+    return count_columns(box, column_runs(runs), opt.kernels, false);
+  }
   if (opt.closed_forms) return count_rows_with_jumps(box, runs, opt.kernels);
   return sweep_rows(box, runs, opt.kernels);
 }

@@ -13,14 +13,6 @@
 
 namespace pathcount {
 
-// How runs are gathered into groups: at most `max_runs` runs, whose widths
-// spread by at most `max_band`. max_runs = 1 jumps each run on its own.
-struct grouping {
-  jump_rule rule = jump_rule::by_cost;
-  std::int64_t max_runs = group_max_runs;
-  std::int64_t max_band = group_max_band;
-};
-
 // Preconditions: the start and the target are admissible; `runs` are the box's
 // row runs; max_runs >= 1, max_band >= 0. `kernels` does the stepped rows and
 // the products (nullptr: scalar loops).

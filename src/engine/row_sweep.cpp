@@ -31,24 +31,29 @@ void advance_rows(std::uint32_t* row, const std::vector<row_run>& runs, std::int
                   std::int64_t to, const kernel_set* k) {
   if (from >= to) return;
   if (runs.back().width < min_pass_width) k = nullptr;  // every row is narrow
-  const int pass_rows = k ? k->pass_rows : 0;
   std::int64_t y = from + 1;
   row_widths width(runs, y);
   if (k) {
     std::int64_t widths[max_pass_rows];
-    while (to - y + 1 >= pass_rows) {
-      for (int r = 0; r < pass_rows; ++r) widths[r] = width(y + r);
-      if (widths[0] >= min_pass_width && widths[pass_rows - 1] - widths[0] <= max_spread) {
-        k->pass(row, widths, is_odd(y - 1));
-        y += pass_rows;
-        continue;
-      }
-      // Step the narrow rows of this window one at a time (all of them when the
-      // widths spread too far for one pass).
-      const bool spread = widths[pass_rows - 1] - widths[0] > max_spread;
-      for (int r = 0; r < pass_rows && (spread || widths[r] < min_pass_width); ++r) {
-        (widths[r] >= min_step_width ? k->step : row_step)(row, widths[r], is_odd(y - 1));
-        ++y;
+    // Full passes, then the shorter ones for the rows they leave.
+    const row_pass passes[] = {
+        {k->pass_rows, k->pass}, k->shorter[0], k->shorter[1], k->shorter[2]};
+    for (const row_pass& p : passes) {
+      if (p.rows == 0) break;
+      while (to - y + 1 >= p.rows) {
+        for (int r = 0; r < p.rows; ++r) widths[r] = width(y + r);
+        if (widths[0] >= min_pass_width && widths[p.rows - 1] - widths[0] <= max_spread) {
+          p.run(row, widths, is_odd(y - 1));
+          y += p.rows;
+          continue;
+        }
+        // Step the narrow rows of this window one at a time (all of them when the
+        // widths spread too far for one pass).
+        const bool spread = widths[p.rows - 1] - widths[0] > max_spread;
+        for (int r = 0; r < p.rows && (spread || widths[r] < min_pass_width); ++r) {
+          (widths[r] >= min_step_width ? k->step : row_step)(row, widths[r], is_odd(y - 1));
+          ++y;
+        }
       }
     }
   }

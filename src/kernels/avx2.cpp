@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 
 #include "kernels/kernels.h"
 
@@ -152,6 +153,70 @@ PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bo
   }
 }
 
+// pass_rows column steps over c[0, n), see kernel_set::column_pass. Column r = 8b + j of the pass
+// is at point t - r at step t and takes the diagonal there when (t - r even) == first_diagonal; r
+// and j have the same parity, so the lanes that take it are the even or the odd ones, flipping
+// every step. Nothing past c[n) is read.
+template <int Blocks>
+PATHCOUNT_AVX2 void column_wave(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
+  constexpr int rows = wave<Blocks>::rows;
+  if (n == 0) return;
+  wave<Blocks> w;
+  for (int b = 0; b < Blocks; ++b) w.v[b] = w.s[b] = _mm256_setzero_si256();
+  const __m256i even = _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+  const __m256i odd = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+  // At step t the even lanes take the diagonal when t + flip is even.
+  const int flip = first_diagonal ? 0 : 1;
+  std::int64_t widths[rows];
+  std::fill_n(widths, rows, n);
+  __m256i limit[Blocks];
+  lane_limits<Blocks>(limit, widths, 0);
+  std::int64_t t = 0;
+  for (; t < rows - 1; ++t) {
+    w.d = ((t + flip) & 1) == 0 ? even : odd;
+    const int in = t < n ? static_cast<int>(c[t]) : 0;
+    w.template step<true>(_mm256_set1_epi32(in), limit, _mm256_set1_epi32(static_cast<int>(t)));
+  }
+  if (t < n && ((t + flip) & 1) != 0) {
+    w.d = odd;
+    w.template step<false>(_mm256_set1_epi32(static_cast<int>(c[t])), limit, limit[0]);
+    c[t - (rows - 1)] = w.top();
+    ++t;
+  }
+  for (; t + 2 <= n; t += 2) {
+    w.d = even;
+    w.template step<false>(_mm256_set1_epi32(static_cast<int>(c[t])), limit, limit[0]);
+    c[t - (rows - 1)] = w.top();
+    w.d = odd;
+    w.template step<false>(_mm256_set1_epi32(static_cast<int>(c[t + 1])), limit, limit[0]);
+    c[t + 1 - (rows - 1)] = w.top();
+  }
+  lane_limits<Blocks>(limit, widths, n);
+  for (const std::int64_t end = n + rows - 1; t < end; ++t) {
+    w.d = ((t + flip) & 1) == 0 ? even : odd;
+    const int in = t < n ? static_cast<int>(c[t]) : 0;
+    w.template step<true>(_mm256_set1_epi32(in), limit, _mm256_set1_epi32(static_cast<int>(t - n)));
+    c[t - (rows - 1)] = w.top();
+  }
+}
+
+// Preconditions: see kernel_set::column_pass. 32 columns a pass, then 16 and 8
+// for what is left, then one at a time.
+PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int64_t columns,
+                                     bool first_diagonal) {
+  assert(n >= 0 && columns >= 0);
+  for (; columns >= wave<4>::rows; columns -= wave<4>::rows) column_wave<4>(c, n, first_diagonal);
+  if (columns >= wave<2>::rows) {
+    column_wave<2>(c, n, first_diagonal);
+    columns -= wave<2>::rows;
+  }
+  if (columns >= wave<1>::rows) {
+    column_wave<1>(c, n, first_diagonal);
+    columns -= wave<1>::rows;
+  }
+  for (; columns > 0; --columns) column_avx2(c, n, 0, first_diagonal);
+}
+
 bool avx2_supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -160,8 +225,9 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows, step_avx2,
-                                 pass_avx2<4>, column_avx2,    &avx2_series};
+const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows,    step_avx2,
+                                 pass_avx2<4>, column_avx2,    column_pass_avx2, {},
+                                 &avx2_series};
 
 }  // namespace pathcount
 

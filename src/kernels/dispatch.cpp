@@ -10,6 +10,7 @@ namespace pathcount {
 const kernel_set* const* compiled_kernel_sets() {
   static const kernel_set* const list[] = {
 #if defined(__x86_64__) || defined(__i386__)
+    &avx512_kernels,
     &avx2_kernels,
 #endif
     nullptr

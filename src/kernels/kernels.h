@@ -53,7 +53,18 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
 //   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
+//   column_pass: `columns` such column steps over c[0, n), each with new[-1] =
+//     old[-1] = 0 (the point below the column is zero), carried through the
+//     buffer up to pass_rows at a time. Preconditions: 0 <= n, 0 <= columns;
+//     only c[0, n) is read or written.
+//   shorter: passes of fewer rows (as `pass`, with their own row count) for the
+//     rows the full passes leave, fewer rows each; a row count of 0 ends the list.
 //   series: the vector loops of the series products (kernels/series_kernels.h).
+struct row_pass {
+  int rows;
+  void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+};
+
 // The scalar loops are the null kernel set: strategies take `const kernel_set*`
 // and use row_step / column_step_from where it is nullptr.
 struct kernel_set {
@@ -63,6 +74,8 @@ struct kernel_set {
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
+  void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
+  row_pass shorter[3];
   const series_kernels* series;  // the products' inner loops for the same instruction set
 };
 
@@ -72,7 +85,7 @@ inline const series_kernels* series_of(const kernel_set* k) {
 }
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
-inline constexpr int max_pass_rows = 64;  // no kernel set does more rows per pass
+inline constexpr int max_pass_rows = 128;  // no kernel set does more rows per pass
 
 // Every vector kernel set compiled into this build, best first, whether or not
 // this CPU can run it. A null-terminated array.
@@ -87,5 +100,6 @@ const kernel_set* best_kernel_set();
 
 // Kernel sets by instruction set; each may only be called where its `supported` says so.
 extern const kernel_set avx2_kernels;
+extern const kernel_set avx512_kernels;
 
 }  // namespace pathcount

@@ -64,6 +64,15 @@ PATHCOUNT_AVX2 void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_
   for (; i < n; ++i) out[i] += c * b[i];
 }
 
+PATHCOUNT_AVX2 void mul_add(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b,
+                            std::int64_t n) {
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    store(out + i, _mm256_add_epi32(load(out + i), _mm256_mullo_epi32(load(a + i), load(b + i))));
+  }
+  for (; i < n; ++i) out[i] += a[i] * b[i];
+}
+
 // b read backwards: load 8 values ending at b_last - i and reverse the lanes.
 PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
                                           std::int64_t n) {
@@ -261,7 +270,7 @@ PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const 
 
 }  // namespace
 
-const series_kernels avx2_series = {"avx2",  axpy,    dot_reversed, mul_const,
-                                    forward, inverse, pointwise,    crt};
+const series_kernels avx2_series = {"avx2",  axpy,    mul_add,   dot_reversed, mul_const,
+                                    forward, inverse, pointwise, crt};
 
 }  // namespace pathcount

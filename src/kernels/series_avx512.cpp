@@ -71,6 +71,17 @@ PATHCOUNT_AVX512 void axpy(std::uint32_t* out, const std::uint32_t* b, std::int6
   }
 }
 
+PATHCOUNT_AVX512 void mul_add(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b,
+                              std::int64_t n) {
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i o = _mm512_loadu_si512(out + i);
+    const __m512i p = _mm512_mullo_epi32(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
+    _mm512_storeu_si512(out + i, _mm512_add_epi32(o, p));
+  }
+  for (; i < n; ++i) out[i] += a[i] * b[i];
+}
+
 // b read backwards: load 16 values ending at b_last - i and reverse the lanes.
 PATHCOUNT_AVX512 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
                                             std::int64_t n) {
@@ -276,7 +287,7 @@ PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, cons
 
 }  // namespace
 
-const series_kernels avx512_series = {"avx512", axpy,    dot_reversed, mul_const,
-                                      forward,  inverse, pointwise,    crt};
+const series_kernels avx512_series = {"avx512", axpy,    mul_add,   dot_reversed, mul_const,
+                                      forward,  inverse, pointwise, crt};
 
 }  // namespace pathcount

@@ -31,6 +31,9 @@ struct series_kernels {
   const char* name;
   // out[i] += c * b[i] for 0 <= i < n (mod 2^32).
   void (*axpy)(std::uint32_t* out, const std::uint32_t* b, std::int64_t n, std::uint32_t c);
+  // out[i] += a[i] * b[i] for 0 <= i < n (mod 2^32).
+  void (*mul_add)(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b,
+                  std::int64_t n);
   // sum of a[i] * b_last[-i] for 0 <= i < n (mod 2^32): b is read backwards.
   std::uint32_t (*dot_reversed)(const std::uint32_t* a, const std::uint32_t* b_last,
                                 std::int64_t n);

@@ -43,6 +43,10 @@ void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_t n, std::uint3
   for (std::int64_t i = 0; i < n; ++i) out[i] += c * b[i];
 }
 
+void mul_add(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b, std::int64_t n) {
+  for (std::int64_t i = 0; i < n; ++i) out[i] += a[i] * b[i];
+}
+
 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last, std::int64_t n) {
   std::uint32_t sum = 0;
   for (std::int64_t i = 0; i < n; ++i) sum += a[i] * *(b_last - i);
@@ -95,8 +99,8 @@ void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* 
 
 }  // namespace
 
-const series_kernels scalar_series = {"scalar", axpy,    dot_reversed, mul_const,
-                                      forward,  inverse, pointwise,    crt};
+const series_kernels scalar_series = {"scalar", axpy,    mul_add,   dot_reversed, mul_const,
+                                      forward,  inverse, pointwise, crt};
 
 bool series_kernels_supported(const series_kernels& k) {
   __builtin_cpu_init();

@@ -106,4 +106,52 @@ void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& r
   for (std::int64_t dy = 1; dy < h; ++dy) kernel_odd[dy] = from_odd[dy] + kernel_even[dy - 1];
 }
 
+one_plus_z_table::one_plus_z_table(std::int64_t max_d)
+    : stride_(max_d + 1), c_(static_cast<std::size_t>(32 * stride_), 0u) {
+  for (std::int64_t d = 0; d <= max_d; ++d) {
+    const one_plus_z_power p(d);
+    for (int j = 0; j < p.terms; ++j) {
+      const std::int64_t k = p.first + j - d + 31;
+      c_[static_cast<std::size_t>(k * stride_ + d)] = p.coefficient[static_cast<std::size_t>(j)];
+    }
+  }
+}
+
+void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
+                             const one_plus_z_table& table, std::uint32_t* from_even,
+                             std::uint32_t* from_odd, std::uint32_t* scratch,
+                             const series_kernels* series) {
+  // Free paths rising dy across t - 1 full columns, from an even row (F0) or an
+  // odd one (F1), with s[r] = C(t - 1 + r, r) and (1 + z)^m = sum_k c_k(m) (1 - z)^(m - 31 + k):
+  //   F(2m)       = sum_k c_k(m) s[m + 31 - k]       (m odd rows either way)
+  //   F0(2m + 1)  = sum_k c_k(m) s[m + 32 - k]       (m odd rows)
+  //   F1(2m + 1)  = sum_k c_k(m + 1) s[m + 31 - k]   (m + 1 odd rows)
+  // Each is 32 multiply-adds of contiguous runs over m.
+  const series_kernels& k = series ? *series : scalar_series;
+  const std::int64_t even_count = (n + 1) / 2, odd_count = n / 2;
+  std::uint32_t* s = scratch;
+  std::uint32_t* even = s + odd_count + 34;  // F(2m)
+  std::uint32_t* odd0 = even + even_count;   // F0(2m + 1)
+  std::uint32_t* odd1 = odd0 + odd_count;    // F1(2m + 1)
+  rows.fill(t - 1, odd_count + 33, s);
+  std::fill_n(even, even_count + 2 * odd_count, 0u);
+  for (int j = 0; j < 32; ++j) {
+    k.mul_add(even, table.at(j), s + 31 - j, even_count);
+    k.mul_add(odd0, table.at(j), s + 32 - j, odd_count);
+    k.mul_add(odd1, table.at(j) + 1, s + 31 - j, odd_count);
+  }
+  // Sideways from (c - 1, y): a free path rising k from row y - k. Diagonally from
+  // (c - 1, y - 1), allowed when y - 1 is odd: rising k - 1 from the same row.
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t m = i / 2;
+    if (i % 2 == 0) {  // y - i has y's parity
+      from_even[i] = even[m] + (i > 0 ? odd0[m - 1] : 0u);
+      from_odd[i] = even[m];
+    } else {
+      from_even[i] = odd1[m] + even[m];
+      from_odd[i] = odd0[m];
+    }
+  }
+}
+
 }  // namespace pathcount

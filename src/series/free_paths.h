@@ -41,6 +41,29 @@ void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& r
                          const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
                          std::uint32_t* kernel_odd, std::uint32_t* scratch);
 
+// (1 + z)^d for 0 <= d <= max_d written in powers of (1 - z) (one_plus_z_power),
+// laid out for vector loops over d: at(k)[d] is the coefficient of
+// (1 - z)^(d - 31 + k), 0 where d - 31 + k < 0.
+class one_plus_z_table {
+ public:
+  explicit one_plus_z_table(std::int64_t max_d);
+  const std::uint32_t* at(int k) const { return c_.data() + k * stride_; }
+
+ private:
+  std::int64_t stride_;
+  std::vector<std::uint32_t> c_;
+};
+
+// The same block seen from its far side: paths from (c - t, y - k) to (c, y)
+// whose last step enters column c at row y (from column c - 1, sideways or
+// diagonally), for 0 <= k < n: from_even[k] when y is even, from_odd[k] when odd.
+// Preconditions: t >= 1, n >= 0, n / 2 + 34 <= rows' max_count, n / 2 + 1 <= the
+// table's max_d; the kernels hold n values and scratch 2n + 70.
+void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
+                             const one_plus_z_table& table, std::uint32_t* from_even,
+                             std::uint32_t* from_odd, std::uint32_t* scratch,
+                             const series_kernels* series = nullptr);
+
 // (1 + z)^d for 0 <= d <= max_d.
 std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d);
 

@@ -1,0 +1,37 @@
+// The whole program with a kernel set named on the command line, for timing one
+// set against another as whole processes (hyperfine):
+//   echo "1 1 0 0 50000 50000" | count_with avx2
+// Names: scalar, or any set this CPU supports. With --steps after the name, no
+// closed forms (every run of rows or columns is stepped). Prints the count as
+// the program does; exits 2 on an unknown or unsupported name.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/count.h"
+#include "io/print_count.h"
+#include "io/read_input.h"
+#include "kernels/kernels.h"
+
+int main(int argc, char** argv) {
+  using namespace pathcount;
+  const bool steps = argc == 3 && std::strcmp(argv[2], "--steps") == 0;
+  if (argc != 2 && !steps) {
+    std::fputs("usage: count_with SET [--steps] < input\n", stderr);
+    return 2;
+  }
+  engine_options opt = default_options();
+  opt.kernels = nullptr;
+  if (steps) opt.closed_forms = false;
+  if (std::strcmp(argv[1], "scalar") != 0) {
+    for (auto* const* k = supported_kernel_sets(); *k; ++k)
+      if (std::strcmp(argv[1], (*k)->name) == 0) opt.kernels = *k;
+    if (opt.kernels == nullptr) {
+      std::fprintf(stderr, "count_with: no kernel set %s on this CPU\n", argv[1]);
+      return 2;
+    }
+  }
+  const std::int32_t count = static_cast<std::int32_t>(count_paths(read_problem(stdin), opt));
+  char digits[count_text_size];
+  std::fwrite(digits, 1, format_count(count, digits), stdout);
+  return 0;
+}

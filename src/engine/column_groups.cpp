@@ -1,0 +1,119 @@
+#include "engine/column_groups.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/run_groups.h"
+#include "model/parity.h"
+#include "series/binomial.h"
+#include "series/free_paths.h"
+#include "series/product.h"
+
+namespace pathcount {
+namespace {
+
+// Below this width the scalar column step is as fast.
+constexpr std::int64_t min_vector_width = 16;
+
+// The turned box's runs: the box's column runs from the right, each a run of
+// turned rows as wide as its columns are tall.
+std::vector<group_run> turned_runs(const staircase& box, const std::vector<column_run>& runs) {
+  const std::int64_t w = box.full_width(), h = box.height();
+  std::vector<group_run> g;
+  g.reserve(runs.size());
+  for (auto c = runs.rbegin(); c != runs.rend(); ++c) {
+    const std::int64_t first = w - 1 - c->last, last = w - 1 - c->first;
+    g.push_back({first, last, h - c->low, g.empty() ? first : first - 1, 0});
+  }
+  return g;
+}
+
+// The closed forms of the turned box: every Op is two products, split by the
+// parity of the box row a point stands for.
+class turned_ops {
+ public:
+  turned_ops(std::int64_t h, std::int64_t e2, const series_kernels* series)
+      : rows_(h + 64),
+        table_(h / 2 + 2),
+        kernel_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
+                std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
+        split_{kernel_[0], kernel_[0]},
+        part_(kernel_[0]),
+        scratch_(2 * kernel_[0].size() + 70),
+        e2_(e2),
+        series_(series) {}
+
+  void run(const group_run& r, std::int64_t n) { make(r.transitions(), n); }
+  void stretch(std::int64_t t, std::int64_t, std::int64_t n) { make(t, n); }
+  void apply_run(std::uint32_t* v, std::int64_t n, std::int64_t offset) {
+    apply(v, n, offset, 0, n, v);
+  }
+  void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
+                     std::int64_t count, std::uint32_t* out) {
+    apply(a, na, 0, first, count, out);
+  }
+
+ private:
+  void make(std::int64_t t, std::int64_t n) {
+    entering_columns_kernel(t, n, rows_, table_, kernel_[0].data(), kernel_[1].data(),
+                            scratch_.data(), series_);
+    n_ = n;
+  }
+
+  // out = terms first .. first + count - 1 of the Op of a, a's term 0 standing at
+  // point `offset` of the turned row. out may be a.
+  void apply(const std::uint32_t* a, std::int64_t na, std::int64_t offset, std::int64_t first,
+             std::int64_t count, std::uint32_t* out) {
+    for (std::int64_t i = 0; i < na; ++i) {
+      const bool odd = is_odd(e2_ - offset - i);
+      split_[0][static_cast<std::size_t>(i)] = odd ? 0u : a[i];
+      split_[1][static_cast<std::size_t>(i)] = odd ? a[i] : 0u;
+    }
+    multiply_window(split_[0].data(), na, kernel_[0].data(), n_, first, count, out, series_);
+    multiply_window(split_[1].data(), na, kernel_[1].data(), n_, first, count, part_.data(),
+                    series_);
+    for (std::int64_t j = 0; j < count; ++j) out[j] += part_[static_cast<std::size_t>(j)];
+  }
+
+  binomial_rows rows_;
+  one_plus_z_table table_;
+  std::vector<std::uint32_t> kernel_[2], split_[2], part_, scratch_;
+  std::int64_t e2_, n_ = 0;
+  const series_kernels* series_;
+};
+
+}  // namespace
+
+std::uint32_t count_columns_grouped(const staircase& box, const std::vector<column_run>& runs,
+                                    const kernel_set* kernels, const grouping& how) {
+  const std::vector<group_run> g = turned_runs(box, runs);
+  const std::int64_t h = box.height();
+  // The turned start row: one path from each point of column e1 up to the target.
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(h), 0u);
+  std::fill_n(row.begin(), g.front().width, 1u);
+  turned_ops ops(h, box.e2, series_of(kernels));
+  const auto worth = [&](std::size_t k, bool alone) {
+    return jump_pays_rows(g[k].transitions(), g[k].width, alone, kernels, how.rule);
+  };
+  // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
+  // that is when e2 is odd.
+  const bool even_points_diagonal = is_odd(box.e2);
+  // Rows of one run are equally wide: the kernels carry several at a time.
+  const auto step = [&](std::int64_t from, std::int64_t to) {
+    auto run = std::partition_point(g.begin(), g.end(),
+                                    [from](const group_run& r) { return r.last < from + 1; });
+    for (std::int64_t y = from + 1; y <= to; ++run) {
+      const std::int64_t w = run->width, rows = std::min(run->last, to) - y + 1;
+      if (kernels && w >= min_vector_width) {
+        kernels->column_pass(row.data(), w, rows, even_points_diagonal);
+      } else {
+        for (std::int64_t i = 0; i < rows; ++i)
+          column_step_from(row.data(), 0, w, 0, 0, even_points_diagonal);
+      }
+      y += rows;
+    }
+  };
+  return count_by_groups(row.data(), g, how.max_runs, how.max_band, ops, worth, step);
+}
+
+}  // namespace pathcount

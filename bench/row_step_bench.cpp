@@ -168,9 +168,9 @@ void columns(benchmark::State& state, const kernel_set* k) {
   const std::int64_t h = state.range(0);
   const staircase box = wide_rectangle(h);
   const std::vector<column_run> runs = column_runs(row_runs(box));
-  if (count_columns(box, runs, k, false) != count_columns(box, runs, nullptr, false))
+  if (count_columns(box, runs, k) != count_columns(box, runs, nullptr))
     mismatch("columns", k ? k->name : "-", h);
-  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, runs, k, false));
+  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, runs, k));
   set_rate(state, h * box.full_width());
 }
 

@@ -118,7 +118,7 @@ TEST(Binomial, SingleValuesMatchRowsForHugeArguments) {
 TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   constexpr std::int64_t w = 70;
   const binomial_rows rows(w);
-  std::vector<std::uint32_t> g(w), scratch(w);
+  std::vector<std::uint32_t> g(w), scratch(w + 31);
   const std::vector<std::pair<std::int64_t, std::int64_t>> hd = {{0, 0},
                                                                  {1, 0},
                                                                  {1, 1},
@@ -134,46 +134,23 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
                                                                  {2147483648LL, 1073741824},
                                                                  {4294967294LL, 2147483647}};
   for (auto [h, d] : hd) {
-    full_rows_series(h, d, w, rows, g.data(), scratch.data());
-    for (std::int64_t j = 0; j < w; ++j) {
-      mpz_class exact = 0;
-      for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
-        exact +=
-            binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+    for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
+      full_rows_series(h, d, w, rows, g.data(), scratch.data(), series);
+      for (std::int64_t j = 0; j < w; ++j) {
+        mpz_class exact = 0;
+        for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
+          exact +=
+              binom(d, i) * (h == 0 ? mpz_class(j - i == 0 ? 1 : 0) : binom(h - 1 + j - i, j - i));
+        }
+        ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact))
+            << "h " << h << " d " << d << " j " << j << " kernels " << series->name;
       }
-      ASSERT_EQ(g[static_cast<std::size_t>(j)], low32(exact))
-          << "h " << h << " d " << d << " j " << j;
     }
   }
 }
 
-// Free paths across a block of full columns, against the exact sum.
-TEST(Binomial, FullColumnsKernelMatchesExactSum) {
-  constexpr std::int64_t h = 80;
-  const binomial_rows rows(h);
-  std::vector<std::uint32_t> even(h), odd(h), scratch(2 * h);
-  const auto powers = one_plus_z_powers(h / 2);
-  const auto free_paths = [](std::int64_t dx, std::int64_t dy, bool y0_odd) {
-    if (dy < 0) return mpz_class(0);
-    const std::int64_t d = y0_odd ? (dy + 1) / 2 : dy / 2;
-    mpz_class sum = 0;
-    for (std::int64_t i = 0; i <= std::min(d, dx); ++i) sum += binom(d, i) * binom(dx - i + dy, dy);
-    return sum;
-  };
-  for (std::int64_t dx : {0LL, 1LL, 2LL, 7LL, 63LL, 64LL, 1000LL, 2147483646LL, 4294967295LL}) {
-    full_columns_kernel(dx, h, rows, powers, even.data(), odd.data(), scratch.data());
-    for (std::int64_t k = 0; k < h; ++k) {
-      ASSERT_EQ(even[static_cast<std::size_t>(k)], low32(free_paths(dx, k, false)))
-          << dx << ' ' << k;
-      ASSERT_EQ(odd[static_cast<std::size_t>(k)],
-                low32(free_paths(dx, k, true) + free_paths(dx, k - 1, false)))
-          << dx << ' ' << k;
-    }
-  }
-}
-
-// The far-side block kernel against paths into (c, y) less those whose last step
-// is an up step: free_paths(t, k) - free_paths(t, k - 1), both from row y - k.
+// The far-side block kernel against paths into (c, y + k) less those whose last
+// step is an up step: free_paths(t, k) - free_paths(t, k - 1), both from row y.
 TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
   for (std::int64_t n : {0, 1, 2, 3, 31, 32, 33, 64, 65, 70, 131}) {
     const binomial_rows rows(n / 2 + 34);
@@ -185,9 +162,8 @@ TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
         entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(), series);
         for (std::int64_t k = 0; k < n; ++k) {
           for (const bool y_odd : {false, true}) {
-            const bool low_odd = y_odd != (k % 2 != 0);  // row y - k
             const std::uint32_t expected =
-                free_paths(t, k, low_odd) - (k > 0 ? free_paths(t, k - 1, low_odd) : 0u);
+                free_paths(t, k, y_odd) - (k > 0 ? free_paths(t, k - 1, y_odd) : 0u);
             ASSERT_EQ((y_odd ? odd : even)[static_cast<std::size_t>(k)], expected)
                 << "t " << t << " n " << n << " k " << k << " y odd " << y_odd << " kernels "
                 << series->name;

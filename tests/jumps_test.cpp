@@ -91,13 +91,6 @@ std::vector<way> all_ways(const kernel_set* k) {
     ways.push_back({"rows, " + set, [k](const staircase& b, const std::vector<row_run>& r) {
                       return sweep_rows(b, r, k);
                     }});
-    for (jump_rule rule : {jump_rule::always, jump_rule::by_cost}) {
-      const std::string how = rule == jump_rule::always ? "always jump" : "jump by cost";
-      ways.push_back({"columns, " + set + ", " + how,
-                      [k, rule](const staircase& b, const std::vector<row_run>& r) {
-                        return count_columns(b, column_runs(r), k, true, rule);
-                      }});
-    }
     // Groups of every size: one run alone, a few, the default, and as many as
     // there are, with bands narrow and wide, so that every band path runs.
     const grouping groupings[] = {{jump_rule::always, 1, 0},    {jump_rule::always, 2, 3},
@@ -120,10 +113,9 @@ std::vector<way> all_ways(const kernel_set* k) {
                         return count_rows_with_jumps(b, r, k, g);
                       }});
     }
-    ways.push_back(
-        {"columns, " + set + ", no jumps", [k](const staircase& b, const std::vector<row_run>& r) {
-           return count_columns(b, column_runs(r), k, false);
-         }});
+    ways.push_back({"columns, " + set, [k](const staircase& b, const std::vector<row_run>& r) {
+                      return count_columns(b, column_runs(r), k);
+                    }});
   }
   return ways;
 }

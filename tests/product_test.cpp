@@ -310,6 +310,17 @@ TEST_P(product_test, kernels_match_scalar) {
     k.mul_add(x.data(), a.data(), b.data(), n);
     s.mul_add(y.data(), a.data(), b.data(), n);
     ASSERT_EQ(x, y) << "mul_add, kernels " << k.name << ", n " << n;
+    // Short convolutions read n + 31 values; coefficients for each output.
+    const series in = make_series(n + 31, values::random, rng);
+    const series coef = make_series(32 * (n + 1), values::random, rng);
+    for (int taps : {1, 2, 17, 31, 32}) {
+      k.short_conv(x.data(), coef.data(), taps, in.data(), n);
+      s.short_conv(y.data(), coef.data(), taps, in.data(), n);
+      ASSERT_EQ(x, y) << "short_conv, kernels " << k.name << ", n " << n << ", taps " << taps;
+    }
+    k.varying_conv(x.data(), coef.data(), n + 1, in.data(), n);
+    s.varying_conv(y.data(), coef.data(), n + 1, in.data(), n);
+    ASSERT_EQ(x, y) << "varying_conv, kernels " << k.name << ", n " << n;
     if (n > 0) {
       ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),
                 s.dot_reversed(a.data(), b.data() + n - 1, n))

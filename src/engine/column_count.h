@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/cost_model.h"
 #include "kernels/kernels.h"
 #include "model/runs.h"
 #include "model/staircase.h"
@@ -24,11 +23,11 @@ inline constexpr std::int64_t min_vector_column = 16;
 void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
                  const kernel_set* kernels);
 
-// Preconditions: the start and the target are admissible; `runs` are the box's
-// column runs. `kernels` does the column steps (nullptr: scalar loops); `jumps`
-// allows the closed form across runs of equal columns.
+// Every column stepped: the plain column count, which the turned count of
+// engine/column_groups.h is checked against. Preconditions: the start and the
+// target are admissible; `runs` are the box's column runs. `kernels` does the
+// column steps (nullptr: scalar loops).
 std::uint32_t count_columns(const staircase& box, const std::vector<column_run>& runs,
-                            const kernel_set* kernels, bool jumps,
-                            jump_rule rule = jump_rule::by_cost);
+                            const kernel_set* kernels);
 
 }  // namespace pathcount

@@ -28,8 +28,10 @@ std::vector<group_run> turned_runs(const staircase& box, const std::vector<colum
   return g;
 }
 
-// The closed forms of the turned box: every Op is two products, split by the
-// parity of the box row a point stands for.
+// The closed forms of the turned box: the Op of t turned rows takes the kernel
+// by the parity of the box row that each output point stands for (the row the
+// box path starts from), so a window is one dot product per point, and a whole
+// row two products, one kept at each parity.
 class turned_ops {
  public:
   turned_ops(std::int64_t h, std::int64_t e2, const series_kernels* series)
@@ -37,8 +39,7 @@ class turned_ops {
         table_(h / 2 + 2),
         kernel_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
                 std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
-        split_{kernel_[0], kernel_[0]},
-        part_(kernel_[0]),
+        part_{kernel_[0], kernel_[0]},
         scratch_(2 * kernel_[0].size() + 70),
         e2_(e2),
         series_(series) {}
@@ -54,30 +55,39 @@ class turned_ops {
   }
 
  private:
+  // Windows up to this many points take a dot product each.
+  static constexpr std::int64_t dot_window = 64;
+
   void make(std::int64_t t, std::int64_t n) {
     entering_columns_kernel(t, n, rows_, table_, kernel_[0].data(), kernel_[1].data(),
                             scratch_.data(), series_);
     n_ = n;
   }
 
-  // out = terms first .. first + count - 1 of the Op of a, a's term 0 standing at
-  // point `offset` of the turned row. out may be a.
+  // out = points first .. first + count - 1 of the Op of a, a's point 0 standing
+  // at point `offset` of the turned row. out may be a when first is 0.
   void apply(const std::uint32_t* a, std::int64_t na, std::int64_t offset, std::int64_t first,
              std::int64_t count, std::uint32_t* out) {
-    for (std::int64_t i = 0; i < na; ++i) {
-      const bool odd = is_odd(e2_ - offset - i);
-      split_[0][static_cast<std::size_t>(i)] = odd ? 0u : a[i];
-      split_[1][static_cast<std::size_t>(i)] = odd ? a[i] : 0u;
+    const auto parity = [&](std::int64_t p) { return is_odd(e2_ - offset - p) ? 1 : 0; };
+    if (count <= dot_window) {
+      // Highest point first: out may be a, and point p reads a[0 .. p] only.
+      for (std::int64_t j = count - 1; j >= 0; --j) {
+        const std::int64_t p = first + j;
+        const std::int64_t lo = std::max<std::int64_t>(0, p - (n_ - 1)), hi = std::min(na - 1, p);
+        const std::uint32_t* k = kernel_[static_cast<std::size_t>(parity(p))].data();
+        out[j] = hi < lo ? 0u : series_->dot_reversed(a + lo, k + (p - lo), hi - lo + 1);
+      }
+      return;
     }
-    multiply_window(split_[0].data(), na, kernel_[0].data(), n_, first, count, out, series_);
-    multiply_window(split_[1].data(), na, kernel_[1].data(), n_, first, count, part_.data(),
-                    series_);
-    for (std::int64_t j = 0; j < count; ++j) out[j] += part_[static_cast<std::size_t>(j)];
+    for (std::size_t b = 0; b < 2; ++b)
+      multiply_window(a, na, kernel_[b].data(), n_, first, count, part_[b].data(), series_);
+    for (std::int64_t j = 0; j < count; ++j)
+      out[j] = part_[static_cast<std::size_t>(parity(first + j))][static_cast<std::size_t>(j)];
   }
 
   binomial_rows rows_;
   one_plus_z_table table_;
-  std::vector<std::uint32_t> kernel_[2], split_[2], part_, scratch_;
+  std::vector<std::uint32_t> kernel_[2], part_[2], scratch_;
   std::int64_t e2_, n_ = 0;
   const series_kernels* series_;
 };
@@ -93,7 +103,7 @@ std::uint32_t count_columns_grouped(const staircase& box, const std::vector<colu
   std::fill_n(row.begin(), g.front().width, 1u);
   turned_ops ops(h, box.e2, series_of(kernels));
   const auto worth = [&](std::size_t k, bool alone) {
-    return jump_pays_rows(g[k].transitions(), g[k].width, alone, kernels, how.rule);
+    return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule);
   };
   // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
   // that is when e2 is odd.

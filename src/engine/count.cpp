@@ -33,7 +33,7 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   // Memory goes with the side the count runs along: take the shorter one.
   if (opt.columns && box.full_width() > box.height()) {
     if (opt.closed_forms) return count_columns_grouped(box, column_runs(runs), opt.kernels);
-    return count_columns(box, column_runs(runs), opt.kernels, false);
+    return count_columns(box, column_runs(runs), opt.kernels);
   }
   if (opt.closed_forms) return count_rows_with_jumps(box, runs, opt.kernels);
   return sweep_rows(box, runs, opt.kernels);

@@ -36,7 +36,10 @@ std::vector<group_run> group_runs(const std::vector<row_run>& runs) {
 class row_ops {
  public:
   row_ops(std::int64_t w, const series_kernels* series)
-      : rows_(w), kernel_(static_cast<std::size_t>(w)), scratch_(kernel_.size()), series_(series) {}
+      : rows_(w),
+        kernel_(static_cast<std::size_t>(w)),
+        scratch_(kernel_.size() + 31),
+        series_(series) {}
 
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), r.odd, n); }
   void stretch(std::int64_t t, std::int64_t odd, std::int64_t n) { make(t, odd, n); }
@@ -68,7 +71,7 @@ std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_
   std::vector<std::uint32_t> row = start_row(box, kernels);
   row_ops ops(box.full_width(), series_of(kernels));
   const auto worth = [&](std::size_t k, bool alone) {
-    return jump_pays_rows(g[k].transitions(), g[k].width, alone, kernels, how.rule);
+    return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule);
   };
   const auto step = [&](std::int64_t from, std::int64_t to) {
     advance_rows(row.data(), runs, from, to, kernels);

@@ -327,7 +327,8 @@ const kernel_set avx512_kernels = {"avx512",
                                    {{wave<4>::rows, pass_avx512<4>},
                                     {wave<2>::rows, pass_avx512<2>},
                                     {wave<1>::rows, pass_avx512<1>}},
-                                   &avx512_series};
+                                   &avx512_series,
+                                   {39, 8.9, 45}};
 
 }  // namespace pathcount
 

@@ -65,6 +65,18 @@ struct row_pass {
   void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
 };
 
+// What stepping and jumping cost with a kernel set, measured on this machine kind
+// (AMD EPYC, Zen 4) for the cost model (engine/cost_model.h): the whole-count rate
+// of stepped rows, and the time per column of crossing a run inside a group of
+// runs and alone (one product), from `bench/count_with SET [--steps]` on
+// "1 64 0 0 20000 1280050" (20,000 runs of 64 rows; per column of the average
+// width) and bench/product_bench.
+struct kernel_costs {
+  double step_points_per_ns;
+  double group_ns_per_column;
+  double alone_ns_per_column;
+};
+
 // The scalar loops are the null kernel set: strategies take `const kernel_set*`
 // and use row_step / column_step_from where it is nullptr.
 struct kernel_set {
@@ -77,7 +89,10 @@ struct kernel_set {
   void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   row_pass shorter[3];
   const series_kernels* series;  // the products' inner loops for the same instruction set
+  kernel_costs costs;
 };
+
+inline constexpr kernel_costs scalar_costs = {1.0, 52, 450};
 
 // The products' inner loops that go with a kernel set (nullptr: the scalar ones).
 inline const series_kernels* series_of(const kernel_set* k) {

@@ -73,6 +73,40 @@ PATHCOUNT_AVX2 void mul_add(std::uint32_t* out, const std::uint32_t* a, const st
   for (; i < n; ++i) out[i] += a[i] * b[i];
 }
 
+// Eight outputs per register, the taps' products summed in it.
+PATHCOUNT_AVX2 void short_conv(std::uint32_t* out, const std::uint32_t* q, int taps,
+                               const std::uint32_t* r, std::int64_t n) {
+  std::int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m256i acc = _mm256_setzero_si256();
+    for (int t = 0; t < taps; ++t)
+      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(splat(q[t]), load(r + j + taps - 1 - t)));
+    store(out + j, acc);
+  }
+  for (; j < n; ++j) {
+    std::uint32_t sum = 0;
+    for (int t = 0; t < taps; ++t) sum += q[t] * r[j + taps - 1 - t];
+    out[j] = sum;
+  }
+}
+
+PATHCOUNT_AVX2 void varying_conv(std::uint32_t* out, const std::uint32_t* c, std::int64_t stride,
+                                 const std::uint32_t* r, std::int64_t n) {
+  std::int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m256i acc = _mm256_setzero_si256();
+    for (int t = 0; t < 32; ++t)
+      acc =
+          _mm256_add_epi32(acc, _mm256_mullo_epi32(load(c + t * stride + j), load(r + j + 31 - t)));
+    store(out + j, acc);
+  }
+  for (; j < n; ++j) {
+    std::uint32_t sum = 0;
+    for (int t = 0; t < 32; ++t) sum += c[t * stride + j] * r[j + 31 - t];
+    out[j] = sum;
+  }
+}
+
 // b read backwards: load 8 values ending at b_last - i and reverse the lanes.
 PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
                                           std::int64_t n) {
@@ -270,7 +304,8 @@ PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const 
 
 }  // namespace
 
-const series_kernels avx2_series = {"avx2",  axpy,    mul_add,   dot_reversed, mul_const,
-                                    forward, inverse, pointwise, crt};
+const series_kernels avx2_series = {"avx2",       axpy,         mul_add,   short_conv,
+                                    varying_conv, dot_reversed, mul_const, forward,
+                                    inverse,      pointwise,    crt};
 
 }  // namespace pathcount

@@ -82,6 +82,34 @@ PATHCOUNT_AVX512 void mul_add(std::uint32_t* out, const std::uint32_t* a, const 
   for (; i < n; ++i) out[i] += a[i] * b[i];
 }
 
+// Sixteen outputs per register, the taps' products summed in it; the tail masked.
+PATHCOUNT_AVX512 void short_conv(std::uint32_t* out, const std::uint32_t* q, int taps,
+                                 const std::uint32_t* r, std::int64_t n) {
+  for (std::int64_t j = 0; j < n; j += 16) {
+    const auto m = static_cast<__mmask16>(n - j >= 16 ? 0xFFFF : (1u << (n - j)) - 1);
+    __m512i acc = _mm512_setzero_si512();
+    for (int t = 0; t < taps; ++t) {
+      const __m512i x = _mm512_maskz_loadu_epi32(m, r + j + taps - 1 - t);
+      acc = _mm512_add_epi32(acc, _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(q[t])), x));
+    }
+    _mm512_mask_storeu_epi32(out + j, m, acc);
+  }
+}
+
+PATHCOUNT_AVX512 void varying_conv(std::uint32_t* out, const std::uint32_t* c, std::int64_t stride,
+                                   const std::uint32_t* r, std::int64_t n) {
+  for (std::int64_t j = 0; j < n; j += 16) {
+    const auto m = static_cast<__mmask16>(n - j >= 16 ? 0xFFFF : (1u << (n - j)) - 1);
+    __m512i acc = _mm512_setzero_si512();
+    for (int t = 0; t < 32; ++t) {
+      const __m512i a = _mm512_maskz_loadu_epi32(m, c + t * stride + j);
+      const __m512i x = _mm512_maskz_loadu_epi32(m, r + j + 31 - t);
+      acc = _mm512_add_epi32(acc, _mm512_mullo_epi32(a, x));
+    }
+    _mm512_mask_storeu_epi32(out + j, m, acc);
+  }
+}
+
 // b read backwards: load 16 values ending at b_last - i and reverse the lanes.
 PATHCOUNT_AVX512 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last,
                                             std::int64_t n) {
@@ -287,7 +315,8 @@ PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, cons
 
 }  // namespace
 
-const series_kernels avx512_series = {"avx512", axpy,    mul_add,   dot_reversed, mul_const,
-                                      forward,  inverse, pointwise, crt};
+const series_kernels avx512_series = {"avx512",     axpy,         mul_add,   short_conv,
+                                      varying_conv, dot_reversed, mul_const, forward,
+                                      inverse,      pointwise,    crt};
 
 }  // namespace pathcount

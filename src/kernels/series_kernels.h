@@ -34,6 +34,15 @@ struct series_kernels {
   // out[i] += a[i] * b[i] for 0 <= i < n (mod 2^32).
   void (*mul_add)(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b,
                   std::int64_t n);
+  // A short convolution, in registers: out[j] = sum over t < taps of
+  // q[t] * r[j + taps - 1 - t], for 0 <= j < n. r holds n + taps - 1 values.
+  // Preconditions: 1 <= taps <= 32, n >= 0.
+  void (*short_conv)(std::uint32_t* out, const std::uint32_t* q, int taps, const std::uint32_t* r,
+                     std::int64_t n);
+  // The same with a coefficient per output: out[j] = sum over t < 32 of
+  // c[t * stride + j] * r[j + 31 - t], for 0 <= j < n. r holds n + 31 values.
+  void (*varying_conv)(std::uint32_t* out, const std::uint32_t* c, std::int64_t stride,
+                       const std::uint32_t* r, std::int64_t n);
   // sum of a[i] * b_last[-i] for 0 <= i < n (mod 2^32): b is read backwards.
   std::uint32_t (*dot_reversed)(const std::uint32_t* a, const std::uint32_t* b_last,
                                 std::int64_t n);

@@ -47,6 +47,24 @@ void mul_add(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b,
   for (std::int64_t i = 0; i < n; ++i) out[i] += a[i] * b[i];
 }
 
+void short_conv(std::uint32_t* out, const std::uint32_t* q, int taps, const std::uint32_t* r,
+                std::int64_t n) {
+  for (std::int64_t j = 0; j < n; ++j) {
+    std::uint32_t sum = 0;
+    for (int t = 0; t < taps; ++t) sum += q[t] * r[j + taps - 1 - t];
+    out[j] = sum;
+  }
+}
+
+void varying_conv(std::uint32_t* out, const std::uint32_t* c, std::int64_t stride,
+                  const std::uint32_t* r, std::int64_t n) {
+  for (std::int64_t j = 0; j < n; ++j) {
+    std::uint32_t sum = 0;
+    for (int t = 0; t < 32; ++t) sum += c[t * stride + j] * r[j + 31 - t];
+    out[j] = sum;
+  }
+}
+
 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last, std::int64_t n) {
   std::uint32_t sum = 0;
   for (std::int64_t i = 0; i < n; ++i) sum += a[i] * *(b_last - i);
@@ -99,8 +117,9 @@ void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* 
 
 }  // namespace
 
-const series_kernels scalar_series = {"scalar", axpy,    mul_add,   dot_reversed, mul_const,
-                                      forward,  inverse, pointwise, crt};
+const series_kernels scalar_series = {"scalar",     axpy,         mul_add,   short_conv,
+                                      varying_conv, dot_reversed, mul_const, forward,
+                                      inverse,      pointwise,    crt};
 
 bool series_kernels_supported(const series_kernels& k) {
   __builtin_cpu_init();

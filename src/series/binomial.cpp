@@ -61,12 +61,19 @@ void binomial_rows::fill(std::int64_t base, std::int64_t count, std::uint32_t* o
     for (std::int64_t j = 1; j < count; ++j) out[j] = 0;
     return;
   }
-  two_adic c;
+  // C(base + j, j) = C(base + j - 1, j - 1) * (base + j) / j. The ratio's odd part
+  // and power of two come off the running product's dependency chain, which is
+  // then one multiply and one add per term.
+  std::uint32_t odd = 1;
+  std::int64_t twos = 0;
   for (std::int64_t j = 1; j < count; ++j) {
     const auto uj = static_cast<std::size_t>(j);
-    c.multiply(static_cast<std::uint64_t>(base + j));
-    c.divide(inverse_[uj], twos_[uj]);
-    out[j] = c.value();
+    const auto n = static_cast<std::uint64_t>(base + j);  // >= 1
+    const int t = std::countr_zero(n);
+    odd *= static_cast<std::uint32_t>(n >> t) * inverse_[uj];
+    twos += t - twos_[uj];
+    assert(twos >= 0);
+    out[j] = twos >= 32 ? 0u : odd << twos;
   }
 }
 

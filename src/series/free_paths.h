@@ -18,28 +18,12 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
 
 // Crossing h full rows of width w, d of them odd (counted from the row left):
 // g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
-// Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g and scratch hold w values.
+// Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g holds w values and
+// scratch w + 31.
 // `series` does the multiply-adds (nullptr: the scalar loops).
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
                       std::uint32_t* g, std::uint32_t* scratch,
                       const series_kernels* series = nullptr);
-
-// a <- a * g mod z^w, in place. Preconditions: a and g hold w values.
-void multiply_truncated(std::uint32_t* a, const std::uint32_t* g, std::int64_t w);
-
-// [z^(w-1)] of a * g. Preconditions: a and g hold w >= 1 values.
-std::uint32_t last_coefficient(const std::uint32_t* a, const std::uint32_t* g, std::int64_t w);
-
-// Crossing a block of full columns: from a column c, across dx + 1 more columns,
-// to column c + dx + 1, all with the same h rows. A path that last leaves
-// column c at row y' and ends at row y' + k goes one of kernel_even[k] ways if
-// y' is even, kernel_odd[k] ways if it is odd.
-// `powers[d]` is (1 + z)^d for d <= h / 2.
-// Preconditions: dx >= 0, 1 <= h <= rows' max_count; the kernels hold h values
-// and scratch 2h.
-void full_columns_kernel(std::int64_t dx, std::int64_t h, const binomial_rows& rows,
-                         const std::vector<one_plus_z_power>& powers, std::uint32_t* kernel_even,
-                         std::uint32_t* kernel_odd, std::uint32_t* scratch);
 
 // (1 + z)^d for 0 <= d <= max_d written in powers of (1 - z) (one_plus_z_power),
 // laid out for vector loops over d: at(k)[d] is the coefficient of
@@ -48,14 +32,15 @@ class one_plus_z_table {
  public:
   explicit one_plus_z_table(std::int64_t max_d);
   const std::uint32_t* at(int k) const { return c_.data() + k * stride_; }
+  std::int64_t stride() const { return stride_; }
 
  private:
   std::int64_t stride_;
   std::vector<std::uint32_t> c_;
 };
 
-// The same block seen from its far side: paths from (c - t, y - k) to (c, y)
-// whose last step enters column c at row y (from column c - 1, sideways or
+// The same block seen from its far side: paths from (c - t, y) to (c, y + k)
+// whose last step enters column c at row y + k (from column c - 1, sideways or
 // diagonally), for 0 <= k < n: from_even[k] when y is even, from_odd[k] when odd.
 // Preconditions: t >= 1, n >= 0, n / 2 + 34 <= rows' max_count, n / 2 + 1 <= the
 // table's max_d; the kernels hold n values and scratch 2n + 70.
@@ -63,8 +48,5 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
                              const one_plus_z_table& table, std::uint32_t* from_even,
                              std::uint32_t* from_odd, std::uint32_t* scratch,
                              const series_kernels* series = nullptr);
-
-// (1 + z)^d for 0 <= d <= max_d.
-std::vector<one_plus_z_power> one_plus_z_powers(std::int64_t max_d);
 
 }  // namespace pathcount

@@ -25,7 +25,7 @@ inline constexpr std::int64_t group_max_runs = 32;
 inline constexpr std::int64_t group_max_band = 64;
 
 inline bool jump_pays(std::int64_t transitions, bool alone, const kernel_set* kernels,
-                           jump_rule rule) {
+                      jump_rule rule) {
   if (transitions <= 0) return false;
   if (rule == jump_rule::always) return true;
   const kernel_costs& c = kernels ? kernels->costs : scalar_costs;

@@ -1,0 +1,43 @@
+// Boxes far beyond brute force, cut into about ten thousand corners. Each answer
+// is pinned by two different ways of counting agreeing: the run-by-run jumps of
+// the earlier engine (one schoolbook product a run, rows or columns) and the
+// grouped counts of this one. The ctest time-out guards against a hang; speed is
+// measured by the benchmarks, not here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/count.h"
+#include "support/reference.h"
+
+namespace pathcount {
+namespace {
+
+struct large_case {
+  const char* name;
+  problem p;
+  std::int32_t expected;
+};
+
+class LargeBoxes : public ::testing::TestWithParam<large_case> {};
+
+TEST_P(LargeBoxes, CountMatchesPinnedAnswer) {
+  const large_case& c = GetParam();
+  // The fast engine whatever the build's default (a plain build would take hours).
+  const engine_options opt{best_kernel_set(), true, true};
+  EXPECT_EQ(static_cast<std::int32_t>(count_paths(c.p, opt)), c.expected) << testing::to_input(c.p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pinned, LargeBoxes,
+    ::testing::Values(
+        large_case{"tall_slope_1_over_100", {1, 100, 0, 0, 10000, 2147483647}, -1980497970},
+        large_case{"tall_slope_1_over_1000", {1, 1000, 0, 0, 10000, 2147483647}, -7864820},
+        large_case{"tall_slope_1_over_10000", {1, 10000, 0, 0, 10000, 2147483647}, 1706209153},
+        large_case{"wide_slope_1000", {1000, 1, 0, 0, 10000000, 10000}, -703980080},
+        large_case{"wide_slope_10000", {10000, 1, 0, 0, 100000000, 10000}, -1593887950},
+        large_case{"wide_slope_1000000", {1000000, 1, 0, 0, 2147483647, 10000}, -537862265}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pathcount

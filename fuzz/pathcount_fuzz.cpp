@@ -151,6 +151,58 @@ std::optional<problem> boundary_box(const problem& p) {
                  static_cast<std::int32_t>(top)};
 }
 
+// A staircase with many corners, larger than the boxes above: runs of up to 2^11
+// rows (or rows up to 2^11 points wider than the last), up to 300 corners, the
+// first row anywhere, within a budget of points so that the plain row count
+// stays cheap. The default engine (groups of runs, the turned box for wide
+// ones) must match the plain row count.
+std::optional<problem> many_corners(const problem& p) {
+  constexpr std::int64_t budget = std::int64_t{1} << 22;
+  const auto low = [](std::int32_t v, std::uint32_t mod) {
+    return static_cast<std::uint32_t>(v) % mod;
+  };
+  const std::int64_t corners = 1 + low(p.s1, 300);
+  const std::int64_t run = std::int64_t{1} << low(p.e1, 12);
+  const std::int64_t k = 1 + low(p.m, 4);
+  const std::int64_t jitter = static_cast<std::int64_t>(low(p.n, 3)) - 1;
+  const bool wide = (low(p.e2, 2)) != 0;
+  const std::int64_t slow = std::max<std::int64_t>(1, k * run + jitter);
+  problem b;
+  std::int64_t rows = 0;
+  if (wide) {
+    rows = corners;
+    b.m = static_cast<std::int32_t>(slow);
+    b.n = static_cast<std::int32_t>(k);
+  } else {
+    rows = corners * run + low(p.e2, static_cast<std::uint32_t>(run));
+    b.m = static_cast<std::int32_t>(k);
+    b.n = static_cast<std::int32_t>(slow);
+  }
+  const double q = static_cast<double>(b.m) / b.n;
+  const std::int64_t y_max =
+      static_cast<std::int64_t>(std::min(2e9 / std::max(q, 1.0), 2e9)) - rows;
+  if (y_max < 0) return std::nullopt;
+  b.s2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.s2) % (y_max + 1));
+  b.e2 = static_cast<std::int32_t>(b.s2 + rows);
+  b.s1 =
+      static_cast<std::int32_t>(std::floor(q * b.s2)) - static_cast<std::int32_t>(low(p.m >> 8, 3));
+  b.e1 =
+      static_cast<std::int32_t>(std::floor(q * b.e2)) - static_cast<std::int32_t>(low(p.n >> 8, 2));
+  const double area =
+      (static_cast<double>(b.e1) - b.s1 + 1) * (static_cast<double>(b.e2) - b.s2 + 1);
+  if (b.e1 < b.s1 || area > static_cast<double>(budget)) return std::nullopt;
+  return b;
+}
+
+void check_many_corners(const problem& p) {
+  const std::uint32_t fast = pathcount::count_paths(p);
+  const std::uint32_t plain = pathcount::count_paths(p, {nullptr, false, false});
+  if (fast != plain) {
+    fail("many corners: default engine against the plain row count", p,
+         "default " + std::to_string(fast) + ", plain " + std::to_string(plain));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -174,5 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_count(p);
   if (const auto q = boundary_box(p)) check_count(*q);
+  if (const auto q = many_corners(p)) check_many_corners(*q);
   return 0;
 }

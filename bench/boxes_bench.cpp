@@ -6,8 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "engine/column_groups.h"
 #include "engine/count.h"
+#include "engine/row_jumps.h"
+#include "model/runs.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -48,7 +53,46 @@ void run(benchmark::State& state, const problem& p, engine_options opt) {
       benchmark::Counter(box_points(p) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Boxes a shallow boundary cuts into about ten thousand corners: the default
+// engine (groups of runs) beside the same count jumping each run on its own
+// (one product a run), same box, same run. Gpoints is points of the box per ns.
+constexpr box_case corner_boxes[] = {
+    {"tall_1e4_slope_1_over_1000", {1, 1000, 0, 0, 10000, 10000000}},
+    {"tall_1e4_slope_1_over_10000", {1, 10000, 0, 0, 10000, 100000000}},
+    {"wide_1e4_slope_1000", {1000, 1, 0, 0, 10000000, 10000}},
+    {"wide_1e4_slope_10000", {10000, 1, 0, 0, 100000000, 10000}},
+};
+
+std::uint32_t run_by_run(const problem& p) {
+  const staircase box = staircase::of(p);
+  const std::vector<row_run> rows = row_runs(box);
+  const grouping alone{jump_rule::by_cost, 1, 0};
+  return box.full_width() > box.height()
+             ? count_columns_grouped(box, column_runs(rows), best_kernel_set(), alone)
+             : count_rows_with_jumps(box, rows, best_kernel_set(), alone);
+}
+
+void corners(benchmark::State& state, const problem& p, bool grouped) {
+  const std::uint32_t expected = count_paths(p);
+  if (run_by_run(p) != expected) {
+    std::fprintf(stderr, "boxes_bench: groups and run-by-run jumps disagree on %s\n",
+                 testing::to_input(p).c_str());
+    std::abort();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(grouped ? count_paths(p) : run_by_run(p));
+  state.counters["Gpoints"] =
+      benchmark::Counter(box_points(p) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 const bool registered = [] {
+  for (const box_case& b : corner_boxes) {
+    benchmark::RegisterBenchmark((std::string(b.name) + "/run_by_run").c_str(), corners, b.p, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((std::string(b.name) + "/grouped").c_str(), corners, b.p, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   for (const box_case& b : boxes) {
     benchmark::RegisterBenchmark((std::string(b.name) + "/plain").c_str(), run, b.p, plain)
         ->Unit(benchmark::kMillisecond);

@@ -81,7 +81,8 @@ const grouping groupings[] = {{jump_rule::always, 2, 3},   {jump_rule::always, 7
                               {jump_rule::by_cost, 1, 0},  {}};
 
 TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
-  const auto& [o, kernels] = GetParam();
+  const orientation o = std::get<0>(GetParam());
+  const kernel_set* const kernels = std::get<1>(GetParam());
   if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
   std::mt19937 rng(o == orientation::tall ? 91 : 92);
   int counted = 0, corners = 0, small = 0;

@@ -318,9 +318,19 @@ TEST_P(product_test, kernels_match_scalar) {
       s.short_conv(y.data(), coef.data(), taps, in.data(), n);
       ASSERT_EQ(x, y) << "short_conv, kernels " << k.name << ", n " << n << ", taps " << taps;
     }
-    k.varying_conv(x.data(), coef.data(), n + 1, in.data(), n);
-    s.varying_conv(y.data(), coef.data(), n + 1, in.data(), n);
-    ASSERT_EQ(x, y) << "varying_conv, kernels " << k.name << ", n " << n;
+    {
+      const series wide = make_series(n + 32, values::random, rng);
+      series got[3], want[3];
+      for (auto* v : {got, want})
+        for (int i = 0; i < 3; ++i) v[i].assign(static_cast<std::size_t>(n), 7u);
+      k.varying_conv(coef.data(), n + 1, wide.data(), n, got[0].data(), got[1].data(),
+                     got[2].data());
+      s.varying_conv(coef.data(), n + 1, wide.data(), n, want[0].data(), want[1].data(),
+                     want[2].data());
+      for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(got[i], want[i])
+            << "varying_conv sum " << i << ", kernels " << k.name << ", n " << n;
+    }
     if (n > 0) {
       ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),
                 s.dot_reversed(a.data(), b.data() + n - 1, n))

@@ -90,20 +90,35 @@ PATHCOUNT_AVX2 void short_conv(std::uint32_t* out, const std::uint32_t* q, int t
   }
 }
 
-PATHCOUNT_AVX2 void varying_conv(std::uint32_t* out, const std::uint32_t* c, std::int64_t stride,
-                                 const std::uint32_t* r, std::int64_t n) {
+PATHCOUNT_AVX2 void varying_conv(const std::uint32_t* c, std::int64_t stride,
+                                 const std::uint32_t* r, std::int64_t n, std::uint32_t* same,
+                                 std::uint32_t* next_r, std::uint32_t* next_c) {
   std::int64_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    __m256i acc = _mm256_setzero_si256();
-    for (int t = 0; t < 32; ++t)
-      acc =
-          _mm256_add_epi32(acc, _mm256_mullo_epi32(load(c + t * stride + j), load(r + j + 31 - t)));
-    store(out + j, acc);
+    __m256i a = _mm256_setzero_si256(), b = a, d = a;
+    __m256i y = load(r + j + 32);  // r[j + 32 - t] at t = 0; r[j + 31 - t] is that at t + 1
+    for (int t = 0; t < 32; ++t) {
+      const __m256i x = load(r + j + 31 - t);
+      const __m256i k = load(c + t * stride + j), k1 = load(c + t * stride + j + 1);
+      a = _mm256_add_epi32(a, _mm256_mullo_epi32(k, x));
+      b = _mm256_add_epi32(b, _mm256_mullo_epi32(k, y));
+      d = _mm256_add_epi32(d, _mm256_mullo_epi32(k1, x));
+      y = x;
+    }
+    store(same + j, a);
+    store(next_r + j, b);
+    store(next_c + j, d);
   }
   for (; j < n; ++j) {
-    std::uint32_t sum = 0;
-    for (int t = 0; t < 32; ++t) sum += c[t * stride + j] * r[j + 31 - t];
-    out[j] = sum;
+    std::uint32_t a = 0, b = 0, d = 0;
+    for (int t = 0; t < 32; ++t) {
+      a += c[t * stride + j] * r[j + 31 - t];
+      b += c[t * stride + j] * r[j + 32 - t];
+      d += c[t * stride + j + 1] * r[j + 31 - t];
+    }
+    same[j] = a;
+    next_r[j] = b;
+    next_c[j] = d;
   }
 }
 

@@ -70,25 +70,25 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   const series_kernels& k = series ? *series : scalar_series;
   const std::int64_t even_count = (n + 1) / 2, odd_count = n / 2;
   std::uint32_t* s = scratch;
-  std::uint32_t* even = s + odd_count + 34;  // F(2m)
-  std::uint32_t* odd0 = even + even_count;   // F0(2m + 1)
-  std::uint32_t* odd1 = odd0 + odd_count;    // F1(2m + 1)
-  rows.fill(t - 1, odd_count + 33, s);
-  k.varying_conv(even, table.at(0), table.stride(), s, even_count);
-  k.varying_conv(odd0, table.at(0), table.stride(), s + 1, odd_count);
-  k.varying_conv(odd1, table.at(0) + 1, table.stride(), s, odd_count);
+  std::uint32_t* even = s + even_count + 32;  // F(2m)
+  std::uint32_t* odd0 = even + even_count;    // F0(2m + 1)
+  std::uint32_t* odd1 = odd0 + even_count;    // F1(2m + 1)
+  rows.fill(t - 1, even_count + 32, s);
+  k.varying_conv(table.at(0), table.stride(), s, even_count, even, odd0, odd1);
   // Into (c, y + k) sideways from (c - 1, y + k): a free path rising k from row y.
   // Diagonally from (c - 1, y + k - 1), allowed when y + k - 1 is odd: rising
   // k - 1 from row y.
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::int64_t m = i / 2;
-    if (i % 2 == 0) {  // y + i - 1 is odd when y is even
-      from_even[i] = even[m] + (i > 0 ? odd0[m - 1] : 0u);
-      from_odd[i] = even[m];
-    } else {
-      from_even[i] = odd0[m];
-      from_odd[i] = odd1[m] + even[m];
-    }
+  // At even k = 2m, y + k - 1 is odd when y is even.
+  for (std::int64_t m = 0; m < odd_count; ++m) {
+    from_even[2 * m] = even[m] + (m > 0 ? odd0[m - 1] : 0u);
+    from_odd[2 * m] = even[m];
+    from_even[2 * m + 1] = odd0[m];
+    from_odd[2 * m + 1] = odd1[m] + even[m];
+  }
+  if (n % 2 != 0) {
+    const std::int64_t m = n / 2;
+    from_even[n - 1] = even[m] + (m > 0 ? odd0[m - 1] : 0u);
+    from_odd[n - 1] = even[m];
   }
 }
 

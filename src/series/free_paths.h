@@ -42,7 +42,7 @@ class one_plus_z_table {
 // The same block seen from its far side: paths from (c - t, y) to (c, y + k)
 // whose last step enters column c at row y + k (from column c - 1, sideways or
 // diagonally), for 0 <= k < n: from_even[k] when y is even, from_odd[k] when odd.
-// Preconditions: t >= 1, n >= 0, n / 2 + 34 <= rows' max_count, n / 2 + 1 <= the
+// Preconditions: t >= 1, n >= 0, n / 2 + 33 <= rows' max_count, n / 2 + 1 <= the
 // table's max_d; the kernels hold n values and scratch 2n + 70.
 void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
                              const one_plus_z_table& table, std::uint32_t* from_even,

@@ -28,6 +28,7 @@ namespace pathcount {
 // column runs. `kernels` does the stepped rows and the products (nullptr: scalar
 // loops).
 std::uint32_t count_columns_grouped(const staircase& box, const std::vector<column_run>& runs,
-                                    const kernel_set* kernels, const grouping& how = {});
+                                    const kernel_set* kernels,
+                                    const grouping& how = turned_grouping);
 
 }  // namespace pathcount

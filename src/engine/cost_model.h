@@ -23,6 +23,12 @@ enum class jump_rule {
 // group_max_band, so that the band's dot products stay a small part.
 inline constexpr std::int64_t group_max_runs = 32;
 inline constexpr std::int64_t group_max_band = 64;
+// The turned box (engine/column_groups.h) pays two products a group, so it gains
+// from groups twice as large: on "600 1 0 0 17999999 30000" 64 runs within 128
+// took 4.8 - 5.3 s against 5.8 - 6.0 s for 32 within 64, two runs each, one
+// pinned core (rows were alike either way).
+inline constexpr std::int64_t turned_group_max_runs = 64;
+inline constexpr std::int64_t turned_group_max_band = 128;
 
 inline bool jump_pays(std::int64_t transitions, bool alone, const kernel_set* kernels,
                       jump_rule rule) {
@@ -40,5 +46,8 @@ struct grouping {
   std::int64_t max_runs = group_max_runs;
   std::int64_t max_band = group_max_band;
 };
+
+inline constexpr grouping turned_grouping{jump_rule::by_cost, turned_group_max_runs,
+                                          turned_group_max_band};
 
 }  // namespace pathcount

@@ -320,14 +320,12 @@ TEST_P(product_test, kernels_match_scalar) {
     }
     {
       const series wide = make_series(n + 32, values::random, rng);
-      series got[3], want[3];
+      series got[2], want[2];
       for (auto* v : {got, want})
-        for (int i = 0; i < 3; ++i) v[i].assign(static_cast<std::size_t>(n), 7u);
-      k.varying_conv(coef.data(), n + 1, wide.data(), n, got[0].data(), got[1].data(),
-                     got[2].data());
-      s.varying_conv(coef.data(), n + 1, wide.data(), n, want[0].data(), want[1].data(),
-                     want[2].data());
-      for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i) v[i].assign(static_cast<std::size_t>(n), 7u);
+      k.varying_conv(coef.data(), n + 1, wide.data(), n, got[0].data(), got[1].data());
+      s.varying_conv(coef.data(), n + 1, wide.data(), n, want[0].data(), want[1].data());
+      for (int i = 0; i < 2; ++i)
         ASSERT_EQ(got[i], want[i])
             << "varying_conv sum " << i << ", kernels " << k.name << ", n " << n;
     }

@@ -97,27 +97,24 @@ PATHCOUNT_AVX2 inline __m256i masked_load(const std::uint32_t* p, __m256i m) {
 
 PATHCOUNT_AVX2 void varying_conv(const std::uint32_t* c, std::int64_t stride,
                                  const std::uint32_t* r, std::int64_t n, std::uint32_t* same,
-                                 std::uint32_t* next_r, std::uint32_t* next_c) {
+                                 std::uint32_t* next) {
   // The last block masked: lanes past n load 0 and are not stored.
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (std::int64_t j = 0; j < n; j += 8) {
     const __m256i m = _mm256_cmpgt_epi32(
         splat(static_cast<std::uint32_t>(std::min<std::int64_t>(n - j, 8))), lane);
-    __m256i a = _mm256_setzero_si256(), b = a, d = a;
+    __m256i a = _mm256_setzero_si256(), b = a;
     __m256i y =
         masked_load(r + j + 32, m);  // r[j + 32 - t] at t = 0; r[j + 31 - t] is that at t + 1
     for (int t = 0; t < 32; ++t) {
       const __m256i x = masked_load(r + j + 31 - t, m);
-      const __m256i k = masked_load(c + t * stride + j, m),
-                    k1 = masked_load(c + t * stride + j + 1, m);
+      const __m256i k = masked_load(c + t * stride + j, m);
       a = _mm256_add_epi32(a, _mm256_mullo_epi32(k, x));
       b = _mm256_add_epi32(b, _mm256_mullo_epi32(k, y));
-      d = _mm256_add_epi32(d, _mm256_mullo_epi32(k1, x));
       y = x;
     }
     _mm256_maskstore_epi32(reinterpret_cast<int*>(same + j), m, a);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(next_r + j), m, b);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(next_c + j), m, d);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(next + j), m, b);
   }
 }
 

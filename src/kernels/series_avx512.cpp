@@ -98,24 +98,21 @@ PATHCOUNT_AVX512 void short_conv(std::uint32_t* out, const std::uint32_t* q, int
 
 PATHCOUNT_AVX512 void varying_conv(const std::uint32_t* c, std::int64_t stride,
                                    const std::uint32_t* r, std::int64_t n, std::uint32_t* same,
-                                   std::uint32_t* next_r, std::uint32_t* next_c) {
+                                   std::uint32_t* next) {
   for (std::int64_t j = 0; j < n; j += 16) {
     const auto m = static_cast<__mmask16>(n - j >= 16 ? 0xFFFF : (1u << (n - j)) - 1);
-    __m512i a = _mm512_setzero_si512(), b = a, d = a;
+    __m512i a = _mm512_setzero_si512(), b = a;
     // r[j + 32 - t] at t = 0; r[j + 31 - t] is that at t + 1.
     __m512i y = _mm512_maskz_loadu_epi32(m, r + j + 32);
     for (int t = 0; t < 32; ++t) {
       const __m512i x = _mm512_maskz_loadu_epi32(m, r + j + 31 - t);
       const __m512i k = _mm512_maskz_loadu_epi32(m, c + t * stride + j);
-      const __m512i k1 = _mm512_maskz_loadu_epi32(m, c + t * stride + j + 1);
       a = _mm512_add_epi32(a, _mm512_mullo_epi32(k, x));
       b = _mm512_add_epi32(b, _mm512_mullo_epi32(k, y));
-      d = _mm512_add_epi32(d, _mm512_mullo_epi32(k1, x));
       y = x;
     }
     _mm512_mask_storeu_epi32(same + j, m, a);
-    _mm512_mask_storeu_epi32(next_r + j, m, b);
-    _mm512_mask_storeu_epi32(next_c + j, m, d);
+    _mm512_mask_storeu_epi32(next + j, m, b);
   }
 }
 

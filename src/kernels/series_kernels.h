@@ -39,15 +39,13 @@ struct series_kernels {
   // Preconditions: 1 <= taps <= 32, n >= 0.
   void (*short_conv)(std::uint32_t* out, const std::uint32_t* q, int taps, const std::uint32_t* r,
                      std::int64_t n);
-  // Three such sums with a coefficient per output, sharing their loads: for
+  // Two such sums with a coefficient per output, sharing their loads: for
   // 0 <= j < n and t < 32,
   //   same[j] = sum c[t * stride + j] * r[j + 31 - t],
-  //   next_r[j] = sum c[t * stride + j] * r[j + 32 - t],
-  //   next_c[j] = sum c[t * stride + j + 1] * r[j + 31 - t].
-  // r holds n + 32 values, each row of c n + 1.
+  //   next[j] = sum c[t * stride + j] * r[j + 32 - t].
+  // r holds n + 32 values, each row of c n.
   void (*varying_conv)(const std::uint32_t* c, std::int64_t stride, const std::uint32_t* r,
-                       std::int64_t n, std::uint32_t* same, std::uint32_t* next_r,
-                       std::uint32_t* next_c);
+                       std::int64_t n, std::uint32_t* same, std::uint32_t* next);
   // sum of a[i] * b_last[-i] for 0 <= i < n (mod 2^32): b is read backwards.
   std::uint32_t (*dot_reversed)(const std::uint32_t* a, const std::uint32_t* b_last,
                                 std::int64_t n);

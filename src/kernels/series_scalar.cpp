@@ -57,18 +57,15 @@ void short_conv(std::uint32_t* out, const std::uint32_t* q, int taps, const std:
 }
 
 void varying_conv(const std::uint32_t* c, std::int64_t stride, const std::uint32_t* r,
-                  std::int64_t n, std::uint32_t* same, std::uint32_t* next_r,
-                  std::uint32_t* next_c) {
+                  std::int64_t n, std::uint32_t* same, std::uint32_t* next) {
   for (std::int64_t j = 0; j < n; ++j) {
-    std::uint32_t a = 0, b = 0, d = 0;
+    std::uint32_t a = 0, b = 0;
     for (int t = 0; t < 32; ++t) {
       a += c[t * stride + j] * r[j + 31 - t];
       b += c[t * stride + j] * r[j + 32 - t];
-      d += c[t * stride + j + 1] * r[j + 31 - t];
     }
     same[j] = a;
-    next_r[j] = b;
-    next_c[j] = d;
+    next[j] = b;
   }
 }
 

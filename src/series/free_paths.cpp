@@ -66,7 +66,9 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   //   F(2m)       = sum_k c_k(m) s[m + 31 - k]       (m odd rows either way)
   //   F0(2m + 1)  = sum_k c_k(m) s[m + 32 - k]       (m odd rows)
   //   F1(2m + 1)  = sum_k c_k(m + 1) s[m + 31 - k]   (m + 1 odd rows)
-  // Each is a 32-term convolution whose coefficients vary with m.
+  // The first two are 32-term convolutions whose coefficients vary with m. The
+  // third follows from them: (1 + z)^(m + 1) = (2 - (1 - z)) (1 + z)^m gives
+  // c_k(m + 1) = 2 c_(k+1)(m) - c_k(m), so F1(2m + 1) = 2 (F0(2m + 1) - c_0(m) s[m + 32]) - F(2m).
   const series_kernels& k = series ? *series : scalar_series;
   const std::int64_t even_count = (n + 1) / 2, odd_count = n / 2;
   std::uint32_t* s = scratch;
@@ -74,7 +76,11 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   std::uint32_t* odd0 = even + even_count;    // F0(2m + 1)
   std::uint32_t* odd1 = odd0 + even_count;    // F1(2m + 1)
   rows.fill(t - 1, even_count + 32, s);
-  k.varying_conv(table.at(0), table.stride(), s, even_count, even, odd0, odd1);
+  k.varying_conv(table.at(0), table.stride(), s, even_count, even, odd0);
+  const std::uint32_t* c0 = table.at(0);
+  for (std::int64_t m = 0; m < even_count; ++m) {
+    odd1[m] = 2 * (odd0[m] - c0[m] * s[m + 32]) - even[m];
+  }
   // Into (c, y + k) sideways from (c - 1, y + k): a free path rising k from row y.
   // Diagonally from (c - 1, y + k - 1), allowed when y + k - 1 is odd: rising
   // k - 1 from row y.

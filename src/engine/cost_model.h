@@ -30,13 +30,15 @@ inline constexpr std::int64_t group_max_band = 64;
 inline constexpr std::int64_t turned_group_max_runs = 64;
 inline constexpr std::int64_t turned_group_max_band = 128;
 
+// `turned`: the runs of the turned box, whose rows step at the column rate.
 inline bool jump_pays(std::int64_t transitions, bool alone, const kernel_set* kernels,
-                      jump_rule rule) {
+                      jump_rule rule, bool turned = false) {
   if (transitions <= 0) return false;
   if (rule == jump_rule::always) return true;
   const kernel_costs& c = kernels ? kernels->costs : scalar_costs;
   const double per_column = alone ? c.alone_ns_per_column : c.group_ns_per_column;
-  return static_cast<double>(transitions) > c.step_points_per_ns * per_column;
+  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+  return static_cast<double>(transitions) > rate * per_column;
 }
 
 // How runs are gathered into groups: at most `max_runs` runs, whose widths

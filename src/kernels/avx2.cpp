@@ -225,9 +225,9 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",       avx2_supported, wave<4>::rows,    step_avx2,
-                                 pass_avx2<4>, column_avx2,    column_pass_avx2, {},
-                                 &avx2_series, {8.4, 10.5, 70}};
+const kernel_set avx2_kernels = {"avx2",       avx2_supported,      wave<4>::rows,    step_avx2,
+                                 pass_avx2<4>, column_avx2,         column_pass_avx2, {},
+                                 &avx2_series, {8.4, 10.5, 70, 8.3}};
 
 }  // namespace pathcount
 

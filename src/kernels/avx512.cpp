@@ -328,7 +328,7 @@ const kernel_set avx512_kernels = {"avx512",
                                     {wave<2>::rows, pass_avx512<2>},
                                     {wave<1>::rows, pass_avx512<1>}},
                                    &avx512_series,
-                                   {39, 8.9, 45}};
+                                   {39, 8.9, 45, 28}};
 
 }  // namespace pathcount
 

@@ -75,6 +75,9 @@ struct kernel_costs {
   double step_points_per_ns;
   double group_ns_per_column;
   double alone_ns_per_column;
+  // Stepped columns (the turned box's rows), `count_with SET --steps` on
+  // "300 1 0 0 9000000 30000": runs of equal columns end in short waves.
+  double column_step_points_per_ns;
 };
 
 // The scalar loops are the null kernel set: strategies take `const kernel_set*`
@@ -92,7 +95,7 @@ struct kernel_set {
   kernel_costs costs;
 };
 
-inline constexpr kernel_costs scalar_costs = {1.0, 52, 450};
+inline constexpr kernel_costs scalar_costs = {1.0, 52, 450, 1.0};
 
 // The products' inner loops that go with a kernel set (nullptr: the scalar ones).
 inline const series_kernels* series_of(const kernel_set* k) {

@@ -1,7 +1,7 @@
 // Columns by runs: the columns that first become admissible in row y, (R(y-1),
 // R(y)] clipped to the box, all start at row y. The first column of a run is
-// stepped into; the rest of the run is a block of full columns, crossed by
-// steps or by the closed form, and the last run needs only the target's entry.
+// stepped into; the rest of the run are columns of the same height, stepped
+// several at a time by the kernels' column pass.
 #include "engine/column_count.h"
 
 #include <algorithm>
@@ -11,7 +11,16 @@
 #include "model/parity.h"
 
 namespace pathcount {
+namespace {
 
+// Below this height the scalar column step is as fast.
+constexpr std::int64_t min_vector_column = 16;
+
+// One column of the count, in place, modulo 2^32: for rows t in [low, h),
+//   new[t] = new[t-1] + old[t] + (row t-1 odd ? old[t-1] : 0),  new[low-1] = 0,
+// where old[low-1] is the previous column's value there (0 when low == 0) and
+// row t is odd when t + first_odd is odd. Rows below low are left as they were.
+// `kernels` (or nullptr: scalar) does the work. Preconditions: 0 <= low <= h.
 void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
                  const kernel_set* kernels) {
   const std::uint32_t old_below = low > 0 ? column[low - 1] : 0u;
@@ -23,8 +32,6 @@ void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool f
     column_step_from(column + low, 0, h - low, 0, old_below, first_diagonal);
   }
 }
-
-namespace {
 
 // Below this height a column pass gains nothing over column steps (bench/).
 constexpr std::int64_t min_column_pass = 16;

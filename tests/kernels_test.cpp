@@ -205,6 +205,35 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
   }
 }
 
+// The turned box's pass against its rows stepped one by one: every row's
+// diagonal decided by the point (at even points when first_diagonal), widths
+// growing as in a staircase, the first of them 1..70 in turn after random ones.
+TEST_P(Kernels, TurnedPassMatchesColumnSteps) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(9);
+  const int rows = k.pass_rows;
+  for (int rep = 0; rep < 2000 + 4 * 70; ++rep) {
+    std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
+    std::int64_t w = rep >= 2000 ? 1 + (rep - 2000) / 4 : 1 + rng() % (rep % 3 == 0 ? 40 : 600);
+    const int shape = rep % 4;
+    for (auto& x : widths) {
+      x = w;
+      w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+    }
+    const std::int64_t live =
+        rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+    const bool first_diagonal = rng() % 2 != 0;
+    const row_t before = random_row(rng, widths.back() + rows, live);
+    row_t expected = before, got = before;
+    for (std::int64_t width : widths)
+      column_step_from(expected.data(), 0, width, 0, 0, first_diagonal);
+    k.turned_pass(got.data(), widths.data(), first_diagonal);
+    ASSERT_EQ(got, expected) << k.name << " first_diagonal " << first_diagonal << " previous width "
+                             << live << "\nwidths: " << ::testing::PrintToString(widths)
+                             << "\nrow: " << dump(before);
+  }
+}
+
 // Whole sweeps with the kernels against the scalar sweep. Slopes from steep
 // (full rows) to shallow (rows widening every few rows or by many points), with
 // heights around multiples of a pass and widths around the narrow-row cut-offs.

@@ -99,7 +99,8 @@ std::uint32_t count_columns_grouped(const staircase& box, const std::vector<colu
   const std::vector<group_run> g = turned_runs(box, runs);
   const std::int64_t h = box.height();
   // The turned start row: one path from each point of column e1 up to the target.
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(h), 0u);
+  // A pass reads and writes up to pass_rows points past the widest row.
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(h + max_pass_rows), 0u);
   std::fill_n(row.begin(), g.front().width, 1u);
   turned_ops ops(h, box.e2, series_of(kernels));
   const auto worth = [&](std::size_t k, bool alone) {
@@ -108,11 +109,27 @@ std::uint32_t count_columns_grouped(const staircase& box, const std::vector<colu
   // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
   // that is when e2 is odd.
   const bool even_points_diagonal = is_odd(box.e2);
-  // Rows of one run are equally wide: the kernels carry several at a time.
+  // Like the row sweep: the kernels carry a pass of rows at a time, whatever
+  // their widths; rows a pass cannot take go a run at a time.
   const auto step = [&](std::int64_t from, std::int64_t to) {
     auto run = std::partition_point(g.begin(), g.end(),
                                     [from](const group_run& r) { return r.last < from + 1; });
-    for (std::int64_t y = from + 1; y <= to; ++run) {
+    const int pass_rows = kernels ? kernels->pass_rows : 0;
+    std::int64_t widths[max_pass_rows];
+    for (std::int64_t y = from + 1; y <= to;) {
+      while (run->last < y) ++run;
+      if (kernels && to - y + 1 >= pass_rows) {
+        auto r = run;
+        for (int i = 0; i < pass_rows; ++i) {
+          while (r->last < y + i) ++r;
+          widths[i] = r->width;
+        }
+        if (widths[0] >= min_vector_width && widths[pass_rows - 1] - widths[0] <= max_spread) {
+          kernels->turned_pass(row.data(), widths, even_points_diagonal);
+          y += pass_rows;
+          continue;
+        }
+      }
       const std::int64_t w = run->width, rows = std::min(run->last, to) - y + 1;
       if (kernels && w >= min_vector_width) {
         kernels->column_pass(row.data(), w, rows, even_points_diagonal);

@@ -11,6 +11,7 @@ namespace pathcount {
 enum class jump_rule {
   by_cost,  // jump when the closed form costs less than stepping
   always,   // jump across every run of two or more rows (or columns): for tests
+  never,    // step every run: the engine with its closed forms off
 };
 
 // A run of t transitions into rows (or turned rows) of width w costs t * w points
@@ -33,7 +34,7 @@ inline constexpr std::int64_t turned_group_max_band = 128;
 // `turned`: the runs of the turned box, whose rows step at the column rate.
 inline bool jump_pays(std::int64_t transitions, bool alone, const kernel_set* kernels,
                       jump_rule rule, bool turned = false) {
-  if (transitions <= 0) return false;
+  if (transitions <= 0 || rule == jump_rule::never) return false;
   if (rule == jump_rule::always) return true;
   const kernel_costs& c = kernels ? kernels->costs : scalar_costs;
   const double per_column = alone ? c.alone_ns_per_column : c.group_ns_per_column;

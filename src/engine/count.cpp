@@ -3,7 +3,6 @@
 // handed to the strategy.
 #include "engine/count.h"
 
-#include "engine/column_count.h"
 #include "engine/column_groups.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
@@ -31,9 +30,10 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   }
   const std::vector<row_run> runs = row_runs(box);
   // Memory goes with the side the count runs along: take the shorter one.
+  // (Turned round, so that a pass of the kernels carries many columns at once.)
   if (opt.columns && box.full_width() > box.height()) {
-    if (opt.closed_forms) return count_columns_grouped(box, column_runs(runs), opt.kernels);
-    return count_columns(box, column_runs(runs), opt.kernels);
+    const grouping how = opt.closed_forms ? turned_grouping : grouping{jump_rule::never, 1, 0};
+    return count_columns_grouped(box, column_runs(runs), opt.kernels, how);
   }
   if (opt.closed_forms) return count_rows_with_jumps(box, runs, opt.kernels);
   return sweep_rows(box, runs, opt.kernels);

@@ -121,15 +121,22 @@ PATHCOUNT_AVX2 inline void lane_limits(__m256i* limit, const std::int64_t* width
 // Preconditions: see kernel_set::pass; pass_rows = 8 * Blocks.
 // Steps before the first row ends need no mask; steps from there to the last
 // row's end zero each lane past its row's width.
-template <int Blocks>
+// With Turned, the rows are the turned box's: row r = 8b + j of the pass is at
+// point t - r at step t and takes the diagonal there when (t - r even) ==
+// `diagonal`, so the lanes that take it are the even or the odd ones, flipping
+// every step.
+template <int Blocks, bool Turned = false>
 PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bool diagonal) {
   constexpr int rows = wave<Blocks>::rows;
   wave<Blocks> w;
   for (int b = 0; b < Blocks; ++b) w.v[b] = w.s[b] = _mm256_setzero_si256();
   // Row r of the pass has the diagonal when row r-1 is odd: even r when the row
   // before the pass is odd.
-  w.d = diagonal ? _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0)
-                 : _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+  const __m256i even = _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+  const __m256i odd = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+  w.d = diagonal ? even : odd;
+  const int flip = diagonal ? 0 : 1;
+
   const std::int64_t first_end = widths[0];
   const std::int64_t end = widths[rows - 1] + rows - 1;  // one past the last step
   __m256i limit[Blocks];
@@ -138,15 +145,18 @@ PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bo
   lane_limits<Blocks>(limit, widths, 0);
   std::int64_t t = 0;
   for (; t < rows - 1; ++t) {
+    if constexpr (Turned) w.d = ((t + flip) & 1) == 0 ? even : odd;
     w.template step<true>(_mm256_set1_epi32(static_cast<int>(row[t])), limit,
                           _mm256_set1_epi32(static_cast<int>(t)));
   }
   for (; t < first_end; ++t) {
+    if constexpr (Turned) w.d = ((t + flip) & 1) == 0 ? even : odd;
     w.template step<false>(_mm256_set1_epi32(static_cast<int>(row[t])), limit, limit[0]);
     row[t - (rows - 1)] = w.top();
   }
   lane_limits<Blocks>(limit, widths, first_end);
   for (; t < end; ++t) {
+    if constexpr (Turned) w.d = ((t + flip) & 1) == 0 ? even : odd;
     w.template step<true>(_mm256_set1_epi32(static_cast<int>(row[t])), limit,
                           _mm256_set1_epi32(static_cast<int>(t - first_end)));
     row[t - (rows - 1)] = w.top();
@@ -225,9 +235,17 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",       avx2_supported,      wave<4>::rows,    step_avx2,
-                                 pass_avx2<4>, column_avx2,         column_pass_avx2, {},
-                                 &avx2_series, {8.4, 10.5, 70, 8.3}};
+const kernel_set avx2_kernels = {"avx2",
+                                 avx2_supported,
+                                 wave<4>::rows,
+                                 step_avx2,
+                                 pass_avx2<4>,
+                                 column_avx2,
+                                 column_pass_avx2,
+                                 {},
+                                 pass_avx2<4, true>,
+                                 &avx2_series,
+                                 {8.4, 10.5, 70, 9.6}};
 
 }  // namespace pathcount
 

@@ -255,6 +255,13 @@ PATHCOUNT_AVX512 void pass_avx512(std::uint32_t* row, const std::int64_t* widths
   wave_pass<Blocks, false>(row, widths, diagonal ? 0 : 1);
 }
 
+// The turned box's rows, widths as for a pass: column mode with its own widths.
+template <int Blocks>
+PATHCOUNT_AVX512 void turned_pass_avx512(std::uint32_t* row, const std::int64_t* widths,
+                                         bool first_diagonal) {
+  wave_pass<Blocks, true>(row, widths, first_diagonal ? 0 : 1);
+}
+
 // pass_rows column steps over c[0, n). Column r of the pass is at point t - r at
 // step t, and takes the diagonal there when (t - r even) == first_diagonal, i.e.
 // when r + (t + flip) is even.
@@ -327,8 +334,9 @@ const kernel_set avx512_kernels = {"avx512",
                                    {{wave<4>::rows, pass_avx512<4>},
                                     {wave<2>::rows, pass_avx512<2>},
                                     {wave<1>::rows, pass_avx512<1>}},
+                                   turned_pass_avx512<8>,
                                    &avx512_series,
-                                   {39, 8.9, 45, 28}};
+                                   {39, 8.9, 45, 41}};
 
 }  // namespace pathcount
 

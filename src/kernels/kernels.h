@@ -76,7 +76,7 @@ struct kernel_costs {
   double group_ns_per_column;
   double alone_ns_per_column;
   // Stepped columns (the turned box's rows), `count_with SET --steps` on
-  // "300 1 0 0 9000000 30000": runs of equal columns end in short waves.
+  // "300 1 0 0 9000000 30000".
   double column_step_points_per_ns;
 };
 
@@ -91,6 +91,11 @@ struct kernel_set {
   void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
   void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   row_pass shorter[3];
+  // pass_rows column steps whose widths grow as a pass's rows do: the rows of the
+  // turned box (engine/column_groups.h), each step new[i] = new[i-1] + old[i] +
+  // (diagonal at i ? old[i-1] : 0), the diagonal at even points when
+  // first_diagonal. Preconditions: those of `pass`.
+  void (*turned_pass)(std::uint32_t* row, const std::int64_t* widths, bool first_diagonal);
   const series_kernels* series;  // the products' inner loops for the same instruction set
   kernel_costs costs;
 };

@@ -172,26 +172,34 @@ TEST_P(Kernels, ShorterPassesHaveFewerRows) {
   EXPECT_LE(k.pass_rows, max_pass_rows) << k.name;
 }
 
+// A pass's widths: the first small or large (after `random_reps` random ones,
+// each of 1..70 in turn), then rows that stay equal, grow by one, or jump, so
+// that row ends fall in every lane of a vector; and how wide the row before is.
+struct pass_shape {
+  std::vector<std::int64_t> widths;
+  std::int64_t live;
+};
+
+pass_shape random_pass(std::mt19937& rng, int rows, int rep, int random_reps) {
+  pass_shape p{std::vector<std::int64_t>(static_cast<std::size_t>(rows)), 0};
+  std::int64_t w =
+      rep >= random_reps ? 1 + (rep - random_reps) / 4 : 1 + rng() % (rep % 3 == 0 ? 40 : 600);
+  const int shape = rep % 4;
+  for (auto& x : p.widths) {
+    x = w;
+    w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
+  }
+  p.live = rng() % 2 ? p.widths[0] : static_cast<std::int64_t>(rng() % (p.widths[0] + 1));
+  return p;
+}
+
 TEST_P(Kernels, PassMatchesScalarSteps) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(5);
   for (const row_pass& pass : passes(k)) {
     const int rows = pass.rows;
     for (int rep = 0; rep < 3000 + 4 * 70; ++rep) {
-      // First width small or large (after the random ones, each of 1..70 in turn),
-      // then rows that stay equal, grow by one, or jump, so that row ends fall in
-      // every lane of a vector.
-      std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
-      std::int64_t w = rep >= 3000    ? 1 + (rep - 3000) / 4
-                       : rep % 3 == 0 ? 1 + rng() % 40
-                                      : 1 + rng() % 600;
-      const int shape = rep % 4;
-      for (auto& x : widths) {
-        x = w;
-        w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
-      }
-      const std::int64_t live =
-          rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+      const auto [widths, live] = random_pass(rng, rows, rep, 3000);
       const bool diagonal = rng() % 2 != 0;
       const row_t before = random_row(rng, widths.back() + rows, live);
       row_t expected = before, got = before;
@@ -206,22 +214,13 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
 }
 
 // The turned box's pass against its rows stepped one by one: every row's
-// diagonal decided by the point (at even points when first_diagonal), widths
-// growing as in a staircase, the first of them 1..70 in turn after random ones.
+// diagonal decided by the point (at even points when first_diagonal).
 TEST_P(Kernels, TurnedPassMatchesColumnSteps) {
   const kernel_set& k = *GetParam();
   std::mt19937 rng(9);
   const int rows = k.pass_rows;
   for (int rep = 0; rep < 2000 + 4 * 70; ++rep) {
-    std::vector<std::int64_t> widths(static_cast<std::size_t>(rows));
-    std::int64_t w = rep >= 2000 ? 1 + (rep - 2000) / 4 : 1 + rng() % (rep % 3 == 0 ? 40 : 600);
-    const int shape = rep % 4;
-    for (auto& x : widths) {
-      x = w;
-      w += shape == 0 ? 0 : shape == 1 ? 1 : shape == 2 ? rng() % 3 : rng() % 40;
-    }
-    const std::int64_t live =
-        rng() % 2 ? widths[0] : static_cast<std::int64_t>(rng() % (widths[0] + 1));
+    const auto [widths, live] = random_pass(rng, rows, rep, 2000);
     const bool first_diagonal = rng() % 2 != 0;
     const row_t before = random_row(rng, widths.back() + rows, live);
     row_t expected = before, got = before;

@@ -10,7 +10,7 @@ namespace pathcount {
 
 enum class jump_rule {
   by_cost,  // jump when the closed form costs less than stepping
-  always,   // jump across every run of two or more rows (or columns): for tests
+  always,   // jump across every run that has a transition: for tests
   never,    // step every run: the engine with its closed forms off
 };
 

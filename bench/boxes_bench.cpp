@@ -33,7 +33,7 @@ constexpr box_case boxes[] = {
     {"square_4000_full", {0, 0, 0, 0, 4000, 4000}},
 };
 
-constexpr engine_options plain{nullptr, false, false};
+const engine_options plain{&scalar_kernels, false, false};
 
 double box_points(const problem& p) {
   return (static_cast<double>(p.e1) - p.s1 + 1) * (static_cast<double>(p.e2) - p.s2 + 1);

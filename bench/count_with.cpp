@@ -20,15 +20,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine_options opt = default_options();
-  opt.kernels = nullptr;
   if (steps) opt.closed_forms = false;
-  if (std::strcmp(argv[1], "scalar") != 0) {
-    for (auto* const* k = supported_kernel_sets(); *k; ++k)
-      if (std::strcmp(argv[1], (*k)->name) == 0) opt.kernels = *k;
-    if (opt.kernels == nullptr) {
-      std::fprintf(stderr, "count_with: no kernel set %s on this CPU\n", argv[1]);
-      return 2;
-    }
+  opt.kernels = supported_kernel_set(argv[1]);
+  if (opt.kernels == nullptr) {
+    std::fprintf(stderr, "count_with: no kernel set %s on this CPU\n", argv[1]);
+    return 2;
   }
   const std::int32_t count = static_cast<std::int32_t>(count_paths(read_problem(stdin), opt));
   char digits[count_text_size];

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "kernels/series_kernels.h"
+#include "kernels/kernels.h"
 #include "series/product.h"
+#include "support/karatsuba.h"
 
 namespace {
 
@@ -60,18 +61,17 @@ struct product_runner {
     switch (m) {
       case method::schoolbook:
         pathcount::multiply_window_by(product_method::schoolbook, a.data(), n, b.data(), n, 0, n,
-                                      out, k);
+                                      out, *k);
         return;
       case method::karatsuba:
-        pathcount::multiply_window_by(product_method::karatsuba, a.data(), n, b.data(), n, 0, n,
-                                      out, k);
+        pathcount::testing::karatsuba_window(a.data(), n, b.data(), n, 0, n, out, *k);
         return;
       case method::transform:
         pathcount::multiply_window_by(product_method::transform, a.data(), n, b.data(), n, 0, n,
-                                      out, k);
+                                      out, *k);
         return;
       case method::automatic:
-        pathcount::multiply_truncated(a.data(), b.data(), n, out, k);
+        pathcount::multiply_truncated(a.data(), b.data(), n, out, *k);
         return;
       case method::fixed:
         fixed->multiply_truncated(a.data(), n, out);
@@ -90,7 +90,7 @@ std::string check(const product_runner& r, const std::vector<u32>& got) {
         all ? s : (s == 0 ? n - 1 : static_cast<i64>(rng() % static_cast<std::uint64_t>(n)));
     u32 want = 0;
     pathcount::multiply_window_by(product_method::schoolbook, r.a.data(), n, r.b.data(), n, j, 1,
-                                  &want, &pathcount::scalar_series);
+                                  &want, pathcount::scalar_series);
     if (got[static_cast<std::size_t>(j)] != want) {
       return "mismatch at coefficient " + std::to_string(j) + " of n = " + std::to_string(n);
     }
@@ -98,15 +98,16 @@ std::string check(const product_runner& r, const std::vector<u32>& got) {
   return {};
 }
 
-void bm_truncated(benchmark::State& state, method m, const series_kernels* k) {
-  if (!pathcount::series_kernels_supported(*k)) {
+void bm_truncated(benchmark::State& state, method m, const pathcount::kernel_set* set) {
+  if (!set->supported()) {
     state.SkipWithError("kernel set not supported by this CPU");
     return;
   }
+  const series_kernels* k = set->series;
   const i64 n = state.range(0);
   product_runner r{m, k, random_series(n, 1), random_series(n, 2), nullptr};
   if (m == method::fixed) {
-    r.fixed = std::make_unique<pathcount::fixed_factor>(r.b.data(), n, n, k);
+    r.fixed = std::make_unique<pathcount::fixed_factor>(r.b.data(), n, n, *k);
   }
   std::vector<u32> out(static_cast<std::size_t>(n));
   r.run(out.data());
@@ -127,7 +128,7 @@ void bm_truncated(benchmark::State& state, method m, const series_kernels* k) {
 void bm_last_coefficient(benchmark::State& state) {
   const i64 n = state.range(0);
   const auto a = random_series(n, 1), b = random_series(n, 2);
-  const series_kernels* k = &pathcount::best_series_kernels();
+  const series_kernels& k = *pathcount::best_kernel_set().series;
   for (auto _ : state) {
     u32 out = 0;
     pathcount::multiply_window(a.data(), n, b.data(), n, n - 1, 1, &out, k);
@@ -138,19 +139,19 @@ void bm_last_coefficient(benchmark::State& state) {
 }
 
 // Upper limits keep each run to well under a second.
-i64 max_log(method m, const series_kernels* k) {
-  const bool scalar = k == &pathcount::scalar_series;
+i64 max_log(method m, const pathcount::kernel_set* k) {
+  const bool scalar = k == &pathcount::scalar_kernels;
   if (m == method::schoolbook) return scalar ? 15 : 16;
   if (m == method::karatsuba) return scalar ? 18 : 20;
   return 20;
 }
 
 void register_all() {
-  const series_kernels* sets[] = {&pathcount::scalar_series, &pathcount::avx2_series,
-                                  &pathcount::avx512_series};
+  std::vector<const pathcount::kernel_set*> sets;
+  for (auto* const* k = pathcount::compiled_kernel_sets(); *k; ++k) sets.push_back(*k);
   const method methods[] = {method::schoolbook, method::karatsuba, method::transform,
                             method::automatic, method::fixed};
-  for (const series_kernels* k : sets) {
+  for (const pathcount::kernel_set* k : sets) {
     for (const method m : methods) {
       const std::string label = std::string("truncated/") + name(m) + "/" + k->name;
       benchmark::RegisterBenchmark(label.c_str(), bm_truncated, m, k)
@@ -160,7 +161,7 @@ void register_all() {
     }
   }
   // Finer steps around the crossovers.
-  for (const series_kernels* k : sets) {
+  for (const pathcount::kernel_set* k : sets) {
     for (const method m :
          {method::schoolbook, method::karatsuba, method::transform, method::automatic}) {
       const std::string label = std::string("crossover/") + name(m) + "/" + k->name;

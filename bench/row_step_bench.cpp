@@ -1,14 +1,16 @@
-// Points per nanosecond of the row kernels, scalar beside each vector kernel set:
+// Points per nanosecond of the row kernels, every kernel set this CPU runs (the
+// scalar set among them):
 //   step  - one row step at a time over a row of the given width;
-//   pass  - the vector pass, counted per point of every row it carries;
+//   pass  - the set's pass, counted per point of every row it carries (the
+//     scalar set's pass is one row step);
 //   sweep - the whole row count of a rectangle that wide, as the program runs it;
-//   column_pass - the vector column pass (scalar: as many column steps) over a
-//     column that tall, per point of every column it carries;
+//   column_pass - the set's column pass of pass_rows columns over a column that
+//     tall, per point of every column it carries;
 //   columns - the whole column count (no closed forms) of a rectangle that tall
 //     and as wide as the sweep's rectangle is tall: the same points as sweep;
 //   square - the whole count of 1 1 0 0 50000 50000 (every point in the row
 //     sweep, as the program runs it; the argument is the side).
-// Before timing, each vector result is checked against the scalar one. The
+// Before timing, each result is checked against the scalar loops. The
 // counter Gpoints is in 10^9 points per second, i.e. points per nanosecond.
 #include <benchmark/benchmark.h>
 
@@ -20,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/column_count.h"
 #include "engine/row_sweep.h"
 #include "kernels/kernels.h"
 #include "model/problem.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "support/column_count.h"
 
 namespace pathcount {
 namespace {
@@ -57,7 +59,7 @@ void set_rate(benchmark::State& state, std::int64_t points_per_iteration) {
 
 void step(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
-  auto fn = k ? k->step : row_step;
+  auto fn = k->step;
   {
     auto a = random_row(w, w), b = a;
     row_step(a.data(), w, true);
@@ -77,26 +79,9 @@ void step(benchmark::State& state, const kernel_set* k) {
   set_rate(state, w);
 }
 
-// The scalar pass: as many row steps as the widest vector pass.
-int scalar_rows() {
-  int rows = 1;
-  for (auto* const* k = supported_kernel_sets(); *k; ++k) rows = std::max(rows, (*k)->pass_rows);
-  return rows;
-}
-
 void pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
-  const int rows = k ? k->pass_rows : scalar_rows();
-  if (!k) {
-    auto row = random_row(w + rows, w);
-    for (auto _ : state) {
-      scalar_steps(row.data(), w, rows, false);
-      benchmark::DoNotOptimize(row.data());
-      benchmark::ClobberMemory();
-    }
-    set_rate(state, w * rows);
-    return;
-  }
+  const int rows = k->pass_rows;
   const std::vector<std::int64_t> widths(static_cast<std::size_t>(rows), w);
   {
     auto a = random_row(w + rows, w), b = a;
@@ -120,8 +105,8 @@ void scalar_column_steps(std::uint32_t* c, std::int64_t n, int columns, bool fir
 
 void column_pass(benchmark::State& state, const kernel_set* k) {
   const std::int64_t n = state.range(0);
-  const int cols = k ? k->pass_rows : scalar_rows();
-  if (k) {
+  const int cols = k->pass_rows;
+  {
     auto a = random_row(n, n), b = a;
     scalar_column_steps(a.data(), n, cols, true);
     k->column_pass(b.data(), n, cols, true);
@@ -129,11 +114,7 @@ void column_pass(benchmark::State& state, const kernel_set* k) {
   }
   auto c = random_row(n, n);
   for (auto _ : state) {
-    if (k) {
-      k->column_pass(c.data(), n, cols, false);
-    } else {
-      scalar_column_steps(c.data(), n, cols, false);
-    }
+    k->column_pass(c.data(), n, cols, false);
     benchmark::DoNotOptimize(c.data());
     benchmark::ClobberMemory();
   }
@@ -151,9 +132,9 @@ void sweep(benchmark::State& state, const kernel_set* k) {
   const std::int64_t w = state.range(0);
   const staircase box = rectangle(w);
   const std::vector<row_run> runs = row_runs(box);
-  if (sweep_rows(box, runs, k) != sweep_rows(box, runs, nullptr))
-    mismatch("sweep", k ? k->name : "-", w);
-  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
+  if (sweep_rows(box, runs, *k) != sweep_rows(box, runs, scalar_kernels))
+    mismatch("sweep", k->name, w);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, *k));
   set_rate(state, w * box.height());
 }
 
@@ -168,9 +149,9 @@ void columns(benchmark::State& state, const kernel_set* k) {
   const std::int64_t h = state.range(0);
   const staircase box = wide_rectangle(h);
   const std::vector<column_run> runs = column_runs(row_runs(box));
-  if (count_columns(box, runs, k) != count_columns(box, runs, nullptr))
-    mismatch("columns", k ? k->name : "-", h);
-  for (auto _ : state) benchmark::DoNotOptimize(count_columns(box, runs, k));
+  if (testing::count_columns(box, runs, *k) != testing::count_columns(box, runs, scalar_kernels))
+    mismatch("columns", k->name, h);
+  for (auto _ : state) benchmark::DoNotOptimize(testing::count_columns(box, runs, *k));
   set_rate(state, h * box.full_width());
 }
 
@@ -178,9 +159,9 @@ void square(benchmark::State& state, const kernel_set* k) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   const staircase box = staircase::of(problem{1, 1, 0, 0, side, side});
   const std::vector<row_run> runs = row_runs(box);
-  static std::uint32_t scalar_answer = sweep_rows(box, runs, nullptr);  // one side only
-  if (sweep_rows(box, runs, k) != scalar_answer) mismatch("square", k ? k->name : "-", side);
-  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, k));
+  static std::uint32_t scalar_answer = sweep_rows(box, runs, scalar_kernels);  // one side only
+  if (sweep_rows(box, runs, *k) != scalar_answer) mismatch("square", k->name, side);
+  for (auto _ : state) benchmark::DoNotOptimize(sweep_rows(box, runs, *k));
   std::int64_t points = 0;
   for (std::int64_t y = box.s2; y <= box.e2; ++y) points += box.width(static_cast<std::int32_t>(y));
   set_rate(state, points);
@@ -194,7 +175,6 @@ void register_all() {
     if (const char* extra = std::getenv("ROW_BENCH_WIDTH")) b->Arg(std::atoll(extra));
   };
   const auto each = [&](const char* what, void (*fn)(benchmark::State&, const kernel_set*)) {
-    add(std::string(what) + "/scalar", fn, nullptr);
     for (auto* const* k = supported_kernel_sets(); *k; ++k)
       add(std::string(what) + "/" + (*k)->name, fn, *k);
   };
@@ -208,7 +188,6 @@ void register_all() {
         ->Arg(50000)
         ->Unit(benchmark::kMillisecond);
   };
-  one("square/scalar", nullptr);
   for (auto* const* k = supported_kernel_sets(); *k; ++k)
     one(std::string("square/") + (*k)->name, *k);
 }

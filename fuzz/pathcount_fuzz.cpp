@@ -196,7 +196,7 @@ std::optional<problem> many_corners(const problem& p) {
 
 void check_many_corners(const problem& p) {
   const std::uint32_t fast = pathcount::count_paths(p);
-  const std::uint32_t plain = pathcount::count_paths(p, {nullptr, false, false});
+  const std::uint32_t plain = pathcount::count_paths(p, {&pathcount::scalar_kernels, false, false});
   if (fast != plain) {
     fail("many corners: default engine against the plain row count", p,
          "default " + std::to_string(fast) + ", plain " + std::to_string(plain));

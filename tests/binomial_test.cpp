@@ -9,10 +9,18 @@
 #include <random>
 #include <vector>
 
+#include "kernels/kernels.h"
 #include "series/free_paths.h"
 
 namespace pathcount {
 namespace {
+
+// The series loops of every kernel set this CPU runs (the scalar ones among them).
+std::vector<const series_kernels*> supported_series() {
+  std::vector<const series_kernels*> v;
+  for (const kernel_set* const* k = supported_kernel_sets(); *k; ++k) v.push_back((*k)->series);
+  return v;
+}
 
 std::uint32_t low32(const mpz_class& v) {
   mpz_class r = v % (mpz_class(1) << 32);
@@ -134,8 +142,8 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
                                                                  {2147483648LL, 1073741824},
                                                                  {4294967294LL, 2147483647}};
   for (auto [h, d] : hd) {
-    for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
-      full_rows_series(h, d, w, rows, g.data(), scratch.data(), series);
+    for (const series_kernels* series : supported_series()) {
+      full_rows_series(h, d, w, rows, g.data(), scratch.data(), *series);
       for (std::int64_t j = 0; j < w; ++j) {
         mpz_class exact = 0;
         for (std::int64_t i = 0; i <= std::min(d, j); ++i) {
@@ -158,8 +166,9 @@ TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {
     std::vector<std::uint32_t> even(static_cast<std::size_t>(n)), odd(even.size()),
         scratch(2 * even.size() + 70);
     for (std::int64_t t : {1, 2, 3, 32, 1000, 2147483647}) {
-      for (const series_kernels* series : {&scalar_series, &best_series_kernels()}) {
-        entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(), series);
+      for (const series_kernels* series : supported_series()) {
+        entering_columns_kernel(t, n, rows, table, even.data(), odd.data(), scratch.data(),
+                                *series);
         for (std::int64_t k = 0; k < n; ++k) {
           for (const bool y_odd : {false, true}) {
             const std::uint32_t expected =

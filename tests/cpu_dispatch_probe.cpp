@@ -1,8 +1,9 @@
-// The run-time choice of vector kernels, in a binary linked like the program
-// itself (fully static outside sanitizer builds): each compiled kernel set must be
-// found runnable exactly when the CPU has its instructions and the operating
-// system saves their registers, read here straight from cpuid and xgetbv rather
-// than through the compiler's CPU model. Exit status 0 when the two agree.
+// The run-time choice of kernel sets, in a binary linked like the program itself
+// (fully static outside sanitizer builds): each compiled kernel set must be found
+// runnable exactly when the CPU has its instructions and the operating system
+// saves their registers, read here straight from cpuid and xgetbv rather than
+// through the compiler's CPU model, and the best set is the first of the list
+// that cpuid allows. Exit status 0 when they agree.
 #include <cstdio>
 #include <cstring>
 
@@ -48,14 +49,16 @@ bool listed(const pathcount::kernel_set* const* list, const pathcount::kernel_se
 int main() {
   using namespace pathcount;
   const cpu_features cpu = read_cpu();
-  const kernel_set* best = best_kernel_set();
+  const kernel_set& best = best_kernel_set();
   std::printf("cpuid: AVX2 %s, AVX-512 (F BW VL DQ) %s; best kernel set: %s\n",
-              cpu.avx2 ? "yes" : "no", cpu.avx512 ? "yes" : "no",
-              best != nullptr ? best->name : "none (scalar loops)");
+              cpu.avx2 ? "yes" : "no", cpu.avx512 ? "yes" : "no", best.name);
   int failures = 0;
+  const kernel_set* first_expected = nullptr;  // the best set cpuid allows
   for (const kernel_set* const* k = compiled_kernel_sets(); *k != nullptr; ++k) {
     bool expected = false;
-    if (std::strcmp((*k)->name, "avx2") == 0) {
+    if (std::strcmp((*k)->name, "scalar") == 0) {
+      expected = true;
+    } else if (std::strcmp((*k)->name, "avx2") == 0) {
       expected = cpu.avx2;
     } else if (std::strcmp((*k)->name, "avx512") == 0) {
       expected = cpu.avx512;
@@ -68,6 +71,12 @@ int main() {
     std::printf("kernel set %s: cpuid %s, run-time check %s\n", (*k)->name, expected ? "yes" : "no",
                 chosen ? "yes" : "no");
     if (chosen != expected) ++failures;
+    if (expected && first_expected == nullptr) first_expected = *k;
+  }
+  if (first_expected != &best) {
+    std::printf("best kernel set %s, but cpuid allows %s first\n", best.name,
+                first_expected ? first_expected->name : "none");
+    ++failures;
   }
   if (failures != 0) std::puts("mismatch between the run-time CPU check and cpuid");
   return failures == 0 ? 0 : 1;

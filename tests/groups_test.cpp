@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/column_count.h"
 #include "engine/column_groups.h"
 #include "engine/count.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "model/runs.h"
+#include "support/column_count.h"
 #include "support/engine_variants.h"
 #include "support/limits.h"
 #include "support/reference.h"
@@ -82,8 +82,9 @@ const grouping groupings[] = {{jump_rule::always, 2, 3},   {jump_rule::always, 7
 
 TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   const orientation o = std::get<0>(GetParam());
-  const kernel_set* const kernels = std::get<1>(GetParam());
-  if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
+  const kernel_set* const set = std::get<1>(GetParam());
+  if (!set->supported()) GTEST_SKIP() << set->name << ": this CPU lacks the set";
+  const kernel_set& kernels = *set;
   std::mt19937 rng(o == orientation::tall ? 91 : 92);
   int counted = 0, corners = 0, small = 0;
   for (int i = 0; i < 40; ++i) {
@@ -113,14 +114,15 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
     }
     if (box.height() < box.full_width() && box.full_width() * box.height() < 20'000'000) {
       ++small;
-      ASSERT_EQ(count_columns(box, columns, kernels), expected) << input << ": plain column sweep";
+      ASSERT_EQ(testing::count_columns(box, columns, kernels), expected)
+          << input << ": plain column sweep";
     }
     if (box.full_width() <= 20'000 && box.height() <= 20'000) {
       ASSERT_EQ(count_columns_grouped(box, columns, kernels), expected)
           << input << ": the other orientation";
     }
     engine_options opt = default_options();
-    opt.kernels = kernels;
+    opt.kernels = set;
     opt.closed_forms = opt.columns = true;
     ASSERT_EQ(count_paths(p, opt), expected) << input << ": the engine";
   }
@@ -133,11 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,
                          ::testing::Combine(::testing::Values(orientation::tall, orientation::wide),
                                             ::testing::ValuesIn(testing::all_kernel_choices())),
                          [](const auto& info) {
-                           const kernel_set* k = std::get<1>(info.param);
                            return std::string(std::get<0>(info.param) == orientation::tall
                                                   ? "tall"
                                                   : "wide") +
-                                  "_" + (k ? k->name : "scalar");
+                                  "_" + std::get<1>(info.param)->name;
                          });
 
 }  // namespace

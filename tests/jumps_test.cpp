@@ -9,12 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/column_count.h"
 #include "engine/column_groups.h"
 #include "engine/count.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "model/runs.h"
+#include "support/column_count.h"
 #include "support/engine_variants.h"
 #include "support/reference.h"
 
@@ -83,12 +83,12 @@ struct way {
   std::function<std::uint32_t(const staircase&, const std::vector<row_run>&)> count;
 };
 
-// Every way with the kernel set `k` (nullptr: the scalar loops).
-std::vector<way> all_ways(const kernel_set* k) {
+// Every way with the kernel set `k`.
+std::vector<way> all_ways(const kernel_set& k) {
   std::vector<way> ways;
   {
-    const std::string set = k ? k->name : "scalar";
-    ways.push_back({"rows, " + set, [k](const staircase& b, const std::vector<row_run>& r) {
+    const std::string set = k.name;
+    ways.push_back({"rows, " + set, [&k](const staircase& b, const std::vector<row_run>& r) {
                       return sweep_rows(b, r, k);
                     }});
     // Groups of every size: one run alone, a few, the default, and as many as
@@ -102,19 +102,19 @@ std::vector<way> all_ways(const kernel_set* k) {
                           (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
                           ", groups of " + std::to_string(g.max_runs) + " runs within " +
                           std::to_string(g.max_band),
-                      [k, g](const staircase& b, const std::vector<row_run>& r) {
+                      [&k, g](const staircase& b, const std::vector<row_run>& r) {
                         return count_columns_grouped(b, column_runs(r), k, g);
                       }});
       ways.push_back({"rows, " + set +
                           (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
                           ", groups of " + std::to_string(g.max_runs) + " runs within " +
                           std::to_string(g.max_band),
-                      [k, g](const staircase& b, const std::vector<row_run>& r) {
+                      [&k, g](const staircase& b, const std::vector<row_run>& r) {
                         return count_rows_with_jumps(b, r, k, g);
                       }});
     }
-    ways.push_back({"columns, " + set, [k](const staircase& b, const std::vector<row_run>& r) {
-                      return count_columns(b, column_runs(r), k);
+    ways.push_back({"columns, " + set, [&k](const staircase& b, const std::vector<row_run>& r) {
+                      return testing::count_columns(b, column_runs(r), k);
                     }});
   }
   return ways;
@@ -122,9 +122,9 @@ std::vector<way> all_ways(const kernel_set* k) {
 
 TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
   const auto& [shape, kernels] = GetParam();
-  if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
+  if (!kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
   std::mt19937 rng(42);
-  const std::vector<way> ways = all_ways(kernels);
+  const std::vector<way> ways = all_ways(*kernels);
   int counted = 0, cut = 0;
   for (int i = 0; i < 400; ++i) {
     const problem p = random_box(rng, shape);
@@ -133,7 +133,7 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
     ++counted;
     if (box.width(box.s2) < box.full_width()) ++cut;
     const std::vector<row_run> runs = row_runs(box);
-    const std::uint32_t plain = sweep_rows(box, runs, nullptr);
+    const std::uint32_t plain = sweep_rows(box, runs, scalar_kernels);
     const std::string input = testing::to_input(p);
     for (const way& w : ways) ASSERT_EQ(w.count(box, runs), plain) << w.name << ": " << input;
     ASSERT_EQ(count_paths(p), plain) << "default engine: " << input;
@@ -148,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          shape{"wide", 4000, 12}, shape{"large", 400, 400}),
                        ::testing::ValuesIn(testing::all_kernel_choices())),
     [](const auto& info) {
-      const kernel_set* k = std::get<1>(info.param);
-      return std::string(std::get<0>(info.param).name) + "_" + (k ? k->name : "scalar");
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
     });
 
 }  // namespace

@@ -41,13 +41,15 @@ row_t random_row(std::mt19937& rng, std::int64_t size, std::int64_t live) {
   return r;
 }
 
+// Every compiled vector set (the scalar set's loops are the reference here); one
+// this CPU cannot run shows as skipped.
 std::vector<const kernel_set*> kernel_sets() {
   std::vector<const kernel_set*> v;
-  for (auto* const* k = compiled_kernel_sets(); *k; ++k) v.push_back(*k);
+  for (auto* const* k = compiled_kernel_sets(); *k; ++k)
+    if (*k != &scalar_kernels) v.push_back(*k);
   return v;
 }
 
-// Every compiled set; one this CPU cannot run shows as skipped.
 class Kernels : public ::testing::TestWithParam<const kernel_set*> {
  protected:
   void SetUp() override {
@@ -55,15 +57,12 @@ class Kernels : public ::testing::TestWithParam<const kernel_set*> {
   }
 };
 
-// The column step against a literal loop: the diagonal alternates along the
-// column, old[-1] comes from below, and guard values past n stay untouched.
-TEST_P(Kernels, ColumnMatchesLiteralLoop) {
-  const kernel_set& k = *GetParam();
+// The scalar column step, the reference of the column passes, against a literal
+// loop: the diagonal alternates along the column, old[-1] comes from below, and
+// guard values past n stay untouched.
+TEST(ScalarLoops, ColumnStepMatchesLiteralLoop) {
   std::mt19937 rng(5);
-  std::vector<std::int64_t> lengths;
-  for (std::int64_t n = 0; n <= 70; ++n) lengths.push_back(n);
-  for (std::int64_t n : {100, 127, 128, 129, 1001}) lengths.push_back(n);
-  for (std::int64_t n : lengths) {
+  for (std::int64_t n = 0; n <= 70; ++n) {
     for (int rep = 0; rep < 20; ++rep) {
       const bool first_diagonal = rep % 2 == 0;
       const std::uint32_t old_below = rep % 3 == 0 ? 0u : static_cast<std::uint32_t>(rng());
@@ -78,10 +77,10 @@ TEST_P(Kernels, ColumnMatchesLiteralLoop) {
         old = here;
         expected[static_cast<std::size_t>(t)] = below;
       }
-      k.column(got.data(), n, old_below, first_diagonal);
-      ASSERT_EQ(got, expected) << k.name << " n " << n << " first_diagonal " << first_diagonal
-                               << " old_below " << old_below << "\nexpected " << dump(expected)
-                               << "\ngot      " << dump(got);
+      column_step_from(got.data(), 0, n, 0, old_below, first_diagonal);
+      ASSERT_EQ(got, expected) << "n " << n << " first_diagonal " << first_diagonal << " old_below "
+                               << old_below << "\nexpected " << dump(expected) << "\ngot      "
+                               << dump(got);
     }
   }
 }
@@ -237,13 +236,13 @@ TEST_P(Kernels, TurnedPassMatchesColumnSteps) {
 // (full rows) to shallow (rows widening every few rows or by many points), with
 // heights around multiples of a pass and widths around the narrow-row cut-offs.
 TEST_P(Kernels, SweepMatchesScalarSweep) {
-  const kernel_set* k = GetParam();
+  const kernel_set& k = *GetParam();
   std::mt19937 rng(7);
   // Heights around multiples of each pass, and around every pass once plus one
   // of each shorter one (what is left after the full passes).
   std::vector<int> heights{0, 1, 2};
   int all = 0;
-  for (const row_pass& p : passes(*k)) {
+  for (const row_pass& p : passes(k)) {
     const int rows = p.rows;
     for (int h : {rows - 1, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows + 7})
       heights.push_back(h);
@@ -273,8 +272,8 @@ TEST_P(Kernels, SweepMatchesScalarSweep) {
         if (!box.start_admissible() || !box.target_admissible()) continue;
         ++compared;
         const std::vector<row_run> runs = row_runs(box);
-        ASSERT_EQ(sweep_rows(box, runs, k), sweep_rows(box, runs, nullptr))
-            << k->name << " input: " << p.m << ' ' << p.n << ' ' << p.s1 << ' ' << p.s2 << ' '
+        ASSERT_EQ(sweep_rows(box, runs, k), sweep_rows(box, runs, scalar_kernels))
+            << k.name << " input: " << p.m << ' ' << p.n << ' ' << p.s1 << ' ' << p.s2 << ' '
             << p.e1 << ' ' << p.e2;
       }
     }

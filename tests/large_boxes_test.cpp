@@ -24,7 +24,7 @@ class LargeBoxes : public ::testing::TestWithParam<large_case> {};
 TEST_P(LargeBoxes, CountMatchesPinnedAnswer) {
   const large_case& c = GetParam();
   // The fast engine whatever the build's default (a plain build would take hours).
-  const engine_options opt{best_kernel_set(), true, true};
+  const engine_options opt{&best_kernel_set(), true, true};
   EXPECT_EQ(static_cast<std::int32_t>(count_paths(c.p, opt)), c.expected) << testing::to_input(c.p);
 }
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "kernels/series_kernels.h"
+#include "kernels/kernels.h"
+#include "support/engine_variants.h"
+#include "support/karatsuba.h"
 
 namespace pathcount {
 namespace {
@@ -56,24 +58,29 @@ series make_series(i64 n, values v, std::mt19937_64& rng) {
 
 struct method_case {
   const char* name;
-  bool automatic;
+  bool automatic, karatsuba;
   product_method method;
 };
 
-const method_case methods[] = {{"automatic", true, product_method::schoolbook},
-                               {"schoolbook", false, product_method::schoolbook},
-                               {"karatsuba", false, product_method::karatsuba},
-                               {"transform", false, product_method::transform}};
+// `karatsuba`: the independent Karatsuba product of tests/support in place of
+// `method`.
+const method_case methods[] = {{"automatic", true, false, product_method::schoolbook},
+                               {"schoolbook", false, false, product_method::schoolbook},
+                               {"karatsuba", false, true, product_method::schoolbook},
+                               {"transform", false, false, product_method::transform}};
 
 series compute(const method_case& m, const series& a, const series& b, i64 first, i64 count,
                const series_kernels* k, i64 transform_limit = transform_max_shorter) {
   series out(static_cast<std::size_t>(count), 0xDEADBEEFu);
   if (m.automatic) {
     multiply_window(a.data(), static_cast<i64>(a.size()), b.data(), static_cast<i64>(b.size()),
-                    first, count, out.data(), k);
+                    first, count, out.data(), *k);
+  } else if (m.karatsuba) {
+    testing::karatsuba_window(a.data(), static_cast<i64>(a.size()), b.data(),
+                              static_cast<i64>(b.size()), first, count, out.data(), *k);
   } else {
     multiply_window_by(m.method, a.data(), static_cast<i64>(a.size()), b.data(),
-                       static_cast<i64>(b.size()), first, count, out.data(), k, transform_limit);
+                       static_cast<i64>(b.size()), first, count, out.data(), *k, transform_limit);
   }
   return out;
 }
@@ -99,14 +106,14 @@ std::string describe(const char* kernels, const char* method, i64 na, i64 nb, i6
 }
 
 // Every kernel set compiled in; one the CPU cannot run is skipped, not dropped.
-class product_test : public ::testing::TestWithParam<const series_kernels*> {
+class product_test : public ::testing::TestWithParam<const kernel_set*> {
  protected:
   void SetUp() override {
-    if (!series_kernels_supported(*GetParam())) {
+    if (!GetParam()->supported()) {
       GTEST_SKIP() << GetParam()->name << " is not supported by this CPU";
     }
   }
-  const series_kernels* kernels() const { return GetParam(); }
+  const series_kernels* kernels() const { return GetParam()->series; }
 };
 
 TEST_P(product_test, every_length_pair_up_to_80) {
@@ -236,19 +243,19 @@ TEST_P(product_test, output_over_an_input) {
     const series a = make_series(n, values::random, rng), b = make_series(n, values::random, rng);
     const series want = reference_window(a, b, 0, n);
     series x = a;
-    multiply_truncated(x.data(), b.data(), n, x.data(), kernels());
+    multiply_truncated(x.data(), b.data(), n, x.data(), *kernels());
     ASSERT_TRUE(
         same(x, want,
              describe(kernels()->name, "truncated, out = a", n, n, 0, n, values::random, seed)));
     x = b;
-    multiply_truncated(a.data(), x.data(), n, x.data(), kernels());
+    multiply_truncated(a.data(), x.data(), n, x.data(), *kernels());
     ASSERT_TRUE(
         same(x, want,
              describe(kernels()->name, "truncated, out = b", n, n, 0, n, values::random, seed)));
     // A window written over the upper part of a.
     x = a;
     const i64 first = n / 2;
-    multiply_window(x.data(), n, b.data(), n, first, n - first, x.data() + first, kernels());
+    multiply_window(x.data(), n, b.data(), n, first, n - first, x.data() + first, *kernels());
     const series tail(x.begin() + first, x.end());
     ASSERT_TRUE(same(
         tail, reference_window(a, b, first, n - first),
@@ -268,7 +275,7 @@ TEST_P(product_test, fixed_factor_matches_reference) {
                                    {1000, 1500},
                                    {2049, 2048}}) {
     const series b = make_series(nb, values::random, rng);
-    fixed_factor f(b.data(), nb, max_na, kernels());
+    fixed_factor f(b.data(), nb, max_na, *kernels());
     for (int round = 0; round < 4; ++round) {
       const i64 na =
           round == 0 ? max_na : static_cast<i64>(rng() % static_cast<std::uint64_t>(max_na + 1));
@@ -294,8 +301,11 @@ TEST_P(product_test, fixed_factor_matches_reference) {
   }
 }
 
+// The vector sets alone: their loops against the scalar ones.
+class vector_series_test : public product_test {};
+
 // The vector kernels against the scalar ones, lengths across the vector widths.
-TEST_P(product_test, kernels_match_scalar) {
+TEST_P(vector_series_test, kernels_match_scalar) {
   const series_kernels& k = *kernels();
   const series_kernels& s = scalar_series;
   std::mt19937_64 rng(4242);
@@ -361,8 +371,19 @@ TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
 }
 
 INSTANTIATE_TEST_SUITE_P(kernel_sets, product_test,
-                         ::testing::Values(&scalar_series, &avx2_series, &avx512_series),
-                         [](const ::testing::TestParamInfo<const series_kernels*>& info) {
+                         ::testing::ValuesIn(testing::all_kernel_choices()),
+                         [](const ::testing::TestParamInfo<const kernel_set*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+std::vector<const kernel_set*> vector_sets() {
+  std::vector<const kernel_set*> v = testing::all_kernel_choices();
+  std::erase(v, &scalar_kernels);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(kernel_sets, vector_series_test, ::testing::ValuesIn(vector_sets()),
+                         [](const ::testing::TestParamInfo<const kernel_set*>& info) {
                            return std::string(info.param->name);
                          });
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/run_groups.h"
+#include "engine/stepping.h"
+#include "kernels/tuning.h"
 #include "model/parity.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
@@ -11,9 +13,6 @@
 
 namespace pathcount {
 namespace {
-
-// Below this width the scalar column step is as fast.
-constexpr std::int64_t min_vector_width = 16;
 
 // The turned box's runs: the box's column runs from the right, each a run of
 // turned rows as wide as its columns are tall.
@@ -34,7 +33,7 @@ std::vector<group_run> turned_runs(const staircase& box, const std::vector<colum
 // row two products, one kept at each parity.
 class turned_ops {
  public:
-  turned_ops(std::int64_t h, std::int64_t e2, const series_kernels* series)
+  turned_ops(std::int64_t h, std::int64_t e2, const series_kernels& series)
       : rows_(h + 64),
         table_(h / 2 + 2),
         kernel_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
@@ -42,7 +41,7 @@ class turned_ops {
         part_{kernel_[0], kernel_[0]},
         scratch_(2 * kernel_[0].size() + 70),
         e2_(e2),
-        series_(series) {}
+        series_(&series) {}
 
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), n); }
   void stretch(std::int64_t t, std::int64_t, std::int64_t n) { make(t, n); }
@@ -55,12 +54,11 @@ class turned_ops {
   }
 
  private:
-  // Windows up to this many points take a dot product each.
-  static constexpr std::int64_t dot_window = 64;
+  static constexpr std::int64_t dot_window = tuning::turned_dot_window;
 
   void make(std::int64_t t, std::int64_t n) {
     entering_columns_kernel(t, n, rows_, table_, kernel_[0].data(), kernel_[1].data(),
-                            scratch_.data(), series_);
+                            scratch_.data(), *series_);
     n_ = n;
   }
 
@@ -80,7 +78,7 @@ class turned_ops {
       return;
     }
     for (std::size_t b = 0; b < 2; ++b)
-      multiply_window(a, na, kernel_[b].data(), n_, first, count, part_[b].data(), series_);
+      multiply_window(a, na, kernel_[b].data(), n_, first, count, part_[b].data(), *series_);
     for (std::int64_t j = 0; j < count; ++j)
       out[j] = part_[static_cast<std::size_t>(parity(first + j))][static_cast<std::size_t>(j)];
   }
@@ -95,50 +93,29 @@ class turned_ops {
 }  // namespace
 
 std::uint32_t count_columns_grouped(const staircase& box, const std::vector<column_run>& runs,
-                                    const kernel_set* kernels, const grouping& how) {
+                                    const kernel_set& kernels, const grouping& how) {
   const std::vector<group_run> g = turned_runs(box, runs);
   const std::int64_t h = box.height();
   // The turned start row: one path from each point of column e1 up to the target.
   // A pass reads and writes up to pass_rows points past the widest row.
   std::vector<std::uint32_t> row(static_cast<std::size_t>(h + max_pass_rows), 0u);
   std::fill_n(row.begin(), g.front().width, 1u);
-  turned_ops ops(h, box.e2, series_of(kernels));
+  turned_ops ops(h, box.e2, *kernels.series);
   const auto worth = [&](std::size_t k, bool alone) {
     return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule, true);
   };
   // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
   // that is when e2 is odd.
-  const bool even_points_diagonal = is_odd(box.e2);
-  // Like the row sweep: the kernels carry a pass of rows at a time, whatever
-  // their widths; rows a pass cannot take go a run at a time.
+  const row_kind turned = turned_rows(is_odd(box.e2));
   const auto step = [&](std::int64_t from, std::int64_t to) {
     auto run = std::partition_point(g.begin(), g.end(),
                                     [from](const group_run& r) { return r.last < from + 1; });
-    const int pass_rows = kernels ? kernels->pass_rows : 0;
-    std::int64_t widths[max_pass_rows];
-    for (std::int64_t y = from + 1; y <= to;) {
+    const auto width = [&](std::int64_t y) {
       while (run->last < y) ++run;
-      if (kernels && to - y + 1 >= pass_rows) {
-        auto r = run;
-        for (int i = 0; i < pass_rows; ++i) {
-          while (r->last < y + i) ++r;
-          widths[i] = r->width;
-        }
-        if (widths[0] >= min_vector_width && widths[pass_rows - 1] - widths[0] <= max_spread) {
-          kernels->turned_pass(row.data(), widths, even_points_diagonal);
-          y += pass_rows;
-          continue;
-        }
-      }
-      const std::int64_t w = run->width, rows = std::min(run->last, to) - y + 1;
-      if (kernels && w >= min_vector_width) {
-        kernels->column_pass(row.data(), w, rows, even_points_diagonal);
-      } else {
-        for (std::int64_t i = 0; i < rows; ++i)
-          column_step_from(row.data(), 0, w, 0, 0, even_points_diagonal);
-      }
-      y += rows;
-    }
+      while (run->first > y) --run;
+      return run->width;
+    };
+    step_rows(row.data(), from, to, width, kernels, turned);
   };
   return count_by_groups(row.data(), g, how.max_runs, how.max_band, ops, worth, step);
 }

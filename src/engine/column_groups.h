@@ -25,10 +25,9 @@
 namespace pathcount {
 
 // Preconditions: the start and the target are admissible; `runs` are the box's
-// column runs. `kernels` does the stepped rows and the products (nullptr: scalar
-// loops).
+// column runs. `kernels` does the stepped rows and the products.
 std::uint32_t count_columns_grouped(const staircase& box, const std::vector<column_run>& runs,
-                                    const kernel_set* kernels,
+                                    const kernel_set& kernels,
                                     const grouping& how = turned_grouping);
 
 }  // namespace pathcount

@@ -15,9 +15,9 @@ namespace pathcount {
 
 engine_options default_options() {
 #ifdef PATHCOUNT_PLAIN
-  return {nullptr, false, false};
+  return {&scalar_kernels, false, false};
 #else
-  return {best_kernel_set(), true, true};
+  return {&best_kernel_set(), true, true};
 #endif
 }
 
@@ -33,10 +33,10 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   // (Turned round, so that a pass of the kernels carries many columns at once.)
   if (opt.columns && box.full_width() > box.height()) {
     const grouping how = opt.closed_forms ? turned_grouping : grouping{jump_rule::never, 1, 0};
-    return count_columns_grouped(box, column_runs(runs), opt.kernels, how);
+    return count_columns_grouped(box, column_runs(runs), *opt.kernels, how);
   }
-  if (opt.closed_forms) return count_rows_with_jumps(box, runs, opt.kernels);
-  return sweep_rows(box, runs, opt.kernels);
+  if (opt.closed_forms) return count_rows_with_jumps(box, runs, *opt.kernels);
+  return sweep_rows(box, runs, *opt.kernels);
 }
 
 }  // namespace pathcount

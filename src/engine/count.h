@@ -11,9 +11,9 @@ namespace pathcount {
 // Which ways the engine may take. Every combination gives the same count; the
 // tests run all of them, and a build with PATHCOUNT_PLAIN turns every fast path off.
 struct engine_options {
-  const kernel_set* kernels = nullptr;  // vector kernels for the steps; nullptr: scalar loops
-  bool closed_forms = true;             // jump across runs of equal rows or columns
-  bool columns = true;                  // count by columns when the box is wider than tall
+  const kernel_set* kernels = &scalar_kernels;  // the loops for steps and products; not null
+  bool closed_forms = true;                     // jump across runs of equal rows or columns
+  bool columns = true;                          // count by columns when the box is wider than tall
 };
 
 // The best kernel set of this CPU and every fast path on, unless the build says otherwise.

@@ -35,25 +35,25 @@ std::vector<group_run> group_runs(const std::vector<row_run>& runs) {
 // Rows whose diagonal depends on the row: every Op is a plain product.
 class row_ops {
  public:
-  row_ops(std::int64_t w, const series_kernels* series)
+  row_ops(std::int64_t w, const series_kernels& series)
       : rows_(w),
         kernel_(static_cast<std::size_t>(w)),
         scratch_(kernel_.size() + 31),
-        series_(series) {}
+        series_(&series) {}
 
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), r.odd, n); }
   void stretch(std::int64_t t, std::int64_t odd, std::int64_t n) { make(t, odd, n); }
   void apply_run(std::uint32_t* v, std::int64_t n, std::int64_t) {
-    multiply_truncated(v, kernel_.data(), n, v, series_);
+    multiply_truncated(v, kernel_.data(), n, v, *series_);
   }
   void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
                      std::int64_t count, std::uint32_t* out) {
-    multiply_window(a, na, kernel_.data(), n_, first, count, out, series_);
+    multiply_window(a, na, kernel_.data(), n_, first, count, out, *series_);
   }
 
  private:
   void make(std::int64_t t, std::int64_t odd, std::int64_t n) {
-    full_rows_series(t, odd, n, rows_, kernel_.data(), scratch_.data(), series_);
+    full_rows_series(t, odd, n, rows_, kernel_.data(), scratch_.data(), *series_);
     n_ = n;
   }
 
@@ -66,10 +66,10 @@ class row_ops {
 }  // namespace
 
 std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_run>& runs,
-                                    const kernel_set* kernels, const grouping& how) {
+                                    const kernel_set& kernels, const grouping& how) {
   const std::vector<group_run> g = group_runs(runs);
   std::vector<std::uint32_t> row = start_row(box, kernels);
-  row_ops ops(box.full_width(), series_of(kernels));
+  row_ops ops(box.full_width(), *kernels.series);
   const auto worth = [&](std::size_t k, bool alone) {
     return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule);
   };

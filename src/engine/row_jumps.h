@@ -15,8 +15,8 @@ namespace pathcount {
 
 // Preconditions: the start and the target are admissible; `runs` are the box's
 // row runs; max_runs >= 1, max_band >= 0. `kernels` does the stepped rows and
-// the products (nullptr: scalar loops).
+// the products.
 std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_run>& runs,
-                                    const kernel_set* kernels, const grouping& how = {});
+                                    const kernel_set& kernels, const grouping& how = {});
 
 }  // namespace pathcount

@@ -60,7 +60,8 @@ PATHCOUNT_AVX2 void step_avx2(std::uint32_t* row, std::int64_t width, bool diago
   row_step_from(row, i, width, left, old_left, diagonal);
 }
 
-// Preconditions: as kernel_set::column. Blocks start at even points, so the
+// One column step: column_step_from over c[0, n) with new[-1] = 0 and old[-1] =
+// old_below. Preconditions: 0 <= n. Blocks start at even points, so the
 // diagonal's pattern is the same in every block.
 PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
                                 bool first_diagonal) {
@@ -235,17 +236,18 @@ bool avx2_supported() {
 }  // namespace
 
 static_assert(wave<4>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {"avx2",
-                                 avx2_supported,
-                                 wave<4>::rows,
-                                 step_avx2,
-                                 pass_avx2<4>,
-                                 column_avx2,
-                                 column_pass_avx2,
-                                 {},
-                                 pass_avx2<4, true>,
-                                 &avx2_series,
-                                 {8.4, 10.5, 70, 9.6}};
+const kernel_set avx2_kernels = {
+    .name = "avx2",
+    .supported = avx2_supported,
+    .pass_rows = wave<4>::rows,
+    .step = step_avx2,
+    .pass = pass_avx2<4>,
+    .shorter = {},
+    .column_pass = column_pass_avx2,
+    .turned_pass = pass_avx2<4, true>,
+    .series = &avx2_series,
+    .tuning = tuning::avx2,
+};
 
 }  // namespace pathcount
 

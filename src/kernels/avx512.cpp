@@ -81,7 +81,8 @@ PATHCOUNT_AVX512 void step_avx512(std::uint32_t* row, std::int64_t width, bool d
   row_step_from(row, i, width, left, old_left, diagonal);
 }
 
-// Preconditions: as kernel_set::column. Blocks start at even points, so the
+// One column step: column_step_from over c[0, n) with new[-1] = 0 and old[-1] =
+// old_below. Preconditions: 0 <= n. Blocks start at even points, so the
 // diagonal's pattern is the same in every block.
 PATHCOUNT_AVX512 void column_avx512(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
                                     bool first_diagonal) {
@@ -324,19 +325,20 @@ bool avx512_supported() {
 // Eight blocks (128 rows) measured best of 2, 3, 4, 6 and 8; the shorter passes
 // carry what is left of a sweep faster than single steps.
 static_assert(wave<8>::rows <= max_pass_rows);
-const kernel_set avx512_kernels = {"avx512",
-                                   avx512_supported,
-                                   wave<8>::rows,
-                                   step_avx512,
-                                   pass_avx512<8>,
-                                   column_avx512,
-                                   column_pass_avx512,
-                                   {{wave<4>::rows, pass_avx512<4>},
-                                    {wave<2>::rows, pass_avx512<2>},
-                                    {wave<1>::rows, pass_avx512<1>}},
-                                   turned_pass_avx512<8>,
-                                   &avx512_series,
-                                   {39, 8.9, 45, 41}};
+const kernel_set avx512_kernels = {
+    .name = "avx512",
+    .supported = avx512_supported,
+    .pass_rows = wave<8>::rows,
+    .step = step_avx512,
+    .pass = pass_avx512<8>,
+    .shorter = {{wave<4>::rows, pass_avx512<4>},
+                {wave<2>::rows, pass_avx512<2>},
+                {wave<1>::rows, pass_avx512<1>}},
+    .column_pass = column_pass_avx512,
+    .turned_pass = turned_pass_avx512<8>,
+    .series = &avx512_series,
+    .tuning = tuning::avx512,
+};
 
 }  // namespace pathcount
 

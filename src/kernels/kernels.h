@@ -1,6 +1,6 @@
-// The kernel sets: the row step, the multi-row pass and the column step, each as
-// a scalar loop and as vector code for one instruction set, chosen once at run
-// time (dispatch.cpp) and passed down to the strategies that use them.
+// The kernel sets: the row step, the multi-row passes and the column passes, as
+// scalar loops and as vector code for each instruction set, one set chosen once at
+// run time (dispatch.cpp) and passed down to the strategies that use it.
 //
 // One row step turns the previous row into the next one, in place, modulo 2^32:
 //   new[i] = new[i-1] + old[i] + (diagonal ? old[i-1] : 0),  new[-1] = old[-1] = 0,
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 
 namespace pathcount {
 
@@ -45,83 +46,66 @@ inline void column_step_from(std::uint32_t* c, std::int64_t begin, std::int64_t 
   }
 }
 
-// Vector kernels of one instruction set.
+// A pass of `rows` row steps in one sweep over the buffer (see kernel_set::pass).
+struct row_pass {
+  int rows;
+  void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+};
+
+// The loops of one instruction set, chosen once at run time. The scalar loops are
+// a set like the others (scalar_kernels), the fallback every vector set is
+// checked against. Strategies take `const kernel_set&`.
 //   step: one row step, same preconditions as row_step.
 //   pass: pass_rows row steps in one sweep. widths[0, pass_rows) are the new rows'
 //     widths, non-decreasing, widths[0] >= 1, widths[last] - widths[0] <= max_spread;
 //     row[0, widths[last] + pass_rows) is readable and writable, holds the
 //     previous row with zeros from its own width (at most widths[0]) on;
 //     `diagonal` says the previous row is odd (the rows after it alternate).
-//   column: column_step_from over c[0, n), new[-1] = 0. Preconditions: 0 <= n.
-//   column_pass: `columns` such column steps over c[0, n), each with new[-1] =
-//     old[-1] = 0 (the point below the column is zero), carried through the
-//     buffer up to pass_rows at a time. Preconditions: 0 <= n, 0 <= columns;
-//     only c[0, n) is read or written.
 //   shorter: passes of fewer rows (as `pass`, with their own row count) for the
 //     rows the full passes leave, fewer rows each; a row count of 0 ends the list.
-//   series: the vector loops of the series products (kernels/series_kernels.h).
-struct row_pass {
-  int rows;
-  void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
-};
-
-// What stepping and jumping cost with a kernel set, measured on this machine kind
-// (AMD EPYC, Zen 4) for the cost model (engine/cost_model.h): the whole-count rate
-// of stepped rows, and the time per column of crossing a run inside a group of
-// runs and alone (one product), from `bench/count_with SET [--steps]` on
-// "1 64 0 0 20000 1280050" (20,000 runs of 64 rows; per column of the average
-// width) and bench/product_bench.
-struct kernel_costs {
-  double step_points_per_ns;
-  double group_ns_per_column;
-  double alone_ns_per_column;
-  // Stepped columns (the turned box's rows), `count_with SET --steps` on
-  // "300 1 0 0 9000000 30000".
-  double column_step_points_per_ns;
-};
-
-// The scalar loops are the null kernel set: strategies take `const kernel_set*`
-// and use row_step / column_step_from where it is nullptr.
+//   column_pass: `columns` column steps (column_step_from) over c[0, n), each with
+//     new[-1] = old[-1] = 0 (the point below the column is zero), carried through
+//     the buffer up to pass_rows at a time. Preconditions: 0 <= n, 0 <= columns;
+//     only c[0, n) is read or written.
+//   turned_pass: pass_rows column steps whose widths grow as a pass's rows do: the
+//     rows of the turned box (engine/column_groups.h), each step new[i] = new[i-1]
+//     + old[i] + (diagonal at i ? old[i-1] : 0), the diagonal at even points when
+//     first_diagonal. Preconditions: those of `pass`.
+//   series: the products' inner loops for the same instruction set.
+//   tuning: what the set costs and where its loops start to pay (kernels/tuning.h).
 struct kernel_set {
   const char* name;
   bool (*supported)();  // whether this CPU (and its OS) can run the set
   int pass_rows;
   void (*step)(std::uint32_t* row, std::int64_t width, bool diagonal);
   void (*pass)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
-  void (*column)(std::uint32_t* c, std::int64_t n, std::uint32_t old_below, bool first_diagonal);
-  void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   row_pass shorter[3];
-  // pass_rows column steps whose widths grow as a pass's rows do: the rows of the
-  // turned box (engine/column_groups.h), each step new[i] = new[i-1] + old[i] +
-  // (diagonal at i ? old[i-1] : 0), the diagonal at even points when
-  // first_diagonal. Preconditions: those of `pass`.
+  void (*column_pass)(std::uint32_t* c, std::int64_t n, std::int64_t columns, bool first_diagonal);
   void (*turned_pass)(std::uint32_t* row, const std::int64_t* widths, bool first_diagonal);
-  const series_kernels* series;  // the products' inner loops for the same instruction set
-  kernel_costs costs;
+  const series_kernels* series;
+  set_tuning tuning;
 };
-
-inline constexpr kernel_costs scalar_costs = {1.0, 52, 450, 1.0};
-
-// The products' inner loops that go with a kernel set (nullptr: the scalar ones).
-inline const series_kernels* series_of(const kernel_set* k) {
-  return k ? k->series : &scalar_series;
-}
 
 inline constexpr std::int64_t max_spread = std::int64_t{1} << 30;
 inline constexpr int max_pass_rows = 128;  // no kernel set does more rows per pass
 
-// Every vector kernel set compiled into this build, best first, whether or not
-// this CPU can run it. A null-terminated array.
+// Every kernel set compiled into this build, best first, whether or not this CPU
+// can run it; the scalar set is last. A null-terminated array.
 const kernel_set* const* compiled_kernel_sets();
 
 // The kernel sets of compiled_kernel_sets() that this CPU can run, best first
-// (possibly none). A null-terminated array, worked out once.
+// (the scalar set at least). A null-terminated array, worked out once.
 const kernel_set* const* supported_kernel_sets();
 
-// The best kernel set for this CPU, or nullptr (the scalar loops) when there is none.
-const kernel_set* best_kernel_set();
+// The best kernel set for this CPU.
+const kernel_set& best_kernel_set();
 
-// Kernel sets by instruction set; each may only be called where its `supported` says so.
+// The set of that name among the supported ones, or nullptr.
+const kernel_set* supported_kernel_set(const char* name);
+
+// Kernel sets by instruction set; each may only be called where its `supported`
+// says so. Adding one: its source file defines it, dispatch.cpp lists it.
+extern const kernel_set scalar_kernels;
 extern const kernel_set avx2_kernels;
 extern const kernel_set avx512_kernels;
 

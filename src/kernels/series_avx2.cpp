@@ -1,5 +1,7 @@
 // AVX2 series kernels: 8 lanes of 32 bits. Reached only through
-// best_series_kernels() / series_kernels_supported(), after the CPU check.
+// its kernel set (avx2_kernels), after that set's CPU check.
+#if defined(__x86_64__) || defined(__i386__)
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "kernels/series_kernels.h"
 #include "kernels/series_ops.h"
+#include "kernels/tuning.h"
 
 #define PATHCOUNT_AVX2 __attribute__((target("avx2")))
 
@@ -315,8 +318,10 @@ PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const 
 
 }  // namespace
 
-const series_kernels avx2_series = {"avx2",       axpy,         mul_add,   short_conv,
-                                    varying_conv, dot_reversed, mul_const, forward,
-                                    inverse,      pointwise,    crt};
+const series_kernels avx2_series = {
+    "avx2",    axpy,    mul_add, short_conv, varying_conv, dot_reversed,
+    mul_const, forward, inverse, pointwise,  crt,          tuning::avx2.transform_unit};
 
 }  // namespace pathcount
+
+#endif

@@ -1,7 +1,9 @@
 // AVX-512 series kernels: 16 lanes of 32 bits. Reached only through
-// best_series_kernels() / series_kernels_supported(), after the CPU check.
+// its kernel set (avx512_kernels), after that set's CPU check.
 // GCC 12 warns inside its own AVX-512 header (the deliberately undefined source
 // of the unmasked forms, once inlined); nothing in this file is uninitialised.
+#if defined(__x86_64__) || defined(__i386__)
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -16,6 +18,7 @@
 
 #include "kernels/series_kernels.h"
 #include "kernels/series_ops.h"
+#include "kernels/tuning.h"
 
 #define PATHCOUNT_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
 
@@ -321,8 +324,10 @@ PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, cons
 
 }  // namespace
 
-const series_kernels avx512_series = {"avx512",     axpy,         mul_add,   short_conv,
-                                      varying_conv, dot_reversed, mul_const, forward,
-                                      inverse,      pointwise,    crt};
+const series_kernels avx512_series = {
+    "avx512",  axpy,    mul_add, short_conv, varying_conv, dot_reversed,
+    mul_const, forward, inverse, pointwise,  crt,          tuning::avx512.transform_unit};
 
 }  // namespace pathcount
+
+#endif

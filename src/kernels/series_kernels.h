@@ -1,6 +1,7 @@
-// Vector inner loops of the series products (src/series/product.*), one set per
-// instruction set, chosen at run time. Every set computes exactly the same
-// values as `scalar_series`; the others only go faster.
+// Inner loops of the series products (src/series/product.*), one set per
+// instruction set, each reached through its kernel set (kernels/kernels.h) and so
+// chosen with it at run time. Every set computes exactly the same values as
+// `scalar_series`; the others only go faster.
 #pragma once
 
 #include <cstdint>
@@ -66,16 +67,13 @@ struct series_kernels {
   // Preconditions: r0[i] < p0, r1[i] < p1, r2[i] < p2. out may equal r0.
   void (*crt)(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
               std::uint32_t* out, std::int64_t n, const crt_constants& c);
+  // The transform's cost unit in multiply-adds (set_tuning::transform_unit).
+  double transform_unit;
 };
 
+// Defined beside their kernel sets; only the scalar set may be called anywhere.
 extern const series_kernels scalar_series;
 extern const series_kernels avx2_series;
 extern const series_kernels avx512_series;
-
-// Whether this CPU runs the given set (scalar always).
-bool series_kernels_supported(const series_kernels& k);
-
-// The fastest set this CPU supports (checked once).
-const series_kernels& best_series_kernels();
 
 }  // namespace pathcount

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 
 namespace pathcount::series_ops {
 
@@ -37,9 +38,7 @@ using layer_fn = void (*)(std::uint32_t* x, std::int64_t n, std::int64_t h,
 using block_fn = void (*)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
                           const ntt_prime& q);
 
-// 2^12 values (16 KiB) per block: measured best of 2^10..2^14 (bench/product_bench.cpp,
-// transform at 2^20).
-inline constexpr std::int64_t transform_block = std::int64_t{1} << 12;
+inline constexpr std::int64_t transform_block = std::int64_t{1} << tuning::transform_block_log;
 
 // Split in halves until a half fits in cache: one top layer over all n values,
 // then each half on its own, so every block's remaining layers run in cache.

@@ -1,9 +1,9 @@
-// The scalar series kernels (the reference every vector set is tested against)
-// and the run-time choice of a set.
+// The scalar series kernels: the reference every vector set is tested against.
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
 #include "kernels/series_ops.h"
+#include "kernels/tuning.h"
 
 namespace pathcount {
 
@@ -121,27 +121,8 @@ void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* 
 
 }  // namespace
 
-const series_kernels scalar_series = {"scalar",     axpy,         mul_add,   short_conv,
-                                      varying_conv, dot_reversed, mul_const, forward,
-                                      inverse,      pointwise,    crt};
-
-bool series_kernels_supported(const series_kernels& k) {
-  __builtin_cpu_init();
-  if (&k == &avx512_series) {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-  }
-  if (&k == &avx2_series) return __builtin_cpu_supports("avx2");
-  return true;
-}
-
-const series_kernels& best_series_kernels() {
-  static const series_kernels* const best = [] {
-    if (series_kernels_supported(avx512_series)) return &avx512_series;
-    if (series_kernels_supported(avx2_series)) return &avx2_series;
-    return &scalar_series;
-  }();
-  return *best;
-}
+const series_kernels scalar_series = {
+    "scalar",  axpy,    mul_add, short_conv, varying_conv, dot_reversed,
+    mul_const, forward, inverse, pointwise,  crt,          tuning::scalar.transform_unit};
 
 }  // namespace pathcount

@@ -19,7 +19,7 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
 }
 
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
-                      std::uint32_t* g, std::uint32_t* scratch, const series_kernels* series) {
+                      std::uint32_t* g, std::uint32_t* scratch, const series_kernels& k) {
   // (1 + z)^d (1 - z)^-h = (1 - z)^-(h - first) * q(z), q = sum_k c_k (1 - z)^k of
   // degree below 32: one row of binomials and a 32-term convolution.
   static const auto pascal = [] {  // C(k, t) for k < 32, exact in 32 bits
@@ -42,7 +42,6 @@ void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const bino
   // The row after 31 zeros, so that the convolution reads no point before it.
   std::fill_n(scratch, 31, 0u);
   rows.fill(h - p.first - 1, w, scratch + 31);  // i = first <= d <= h
-  const series_kernels& k = series ? *series : scalar_series;
   k.short_conv(g, q.data(), p.terms, scratch + 31 - (p.terms - 1), w);
 }
 
@@ -60,7 +59,7 @@ one_plus_z_table::one_plus_z_table(std::int64_t max_d)
 void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
                              const one_plus_z_table& table, std::uint32_t* from_even,
                              std::uint32_t* from_odd, std::uint32_t* scratch,
-                             const series_kernels* series) {
+                             const series_kernels& k) {
   // Free paths rising dy across t - 1 full columns, from an even row (F0) or an
   // odd one (F1), with s[r] = C(t - 1 + r, r) and (1 + z)^m = sum_k c_k(m) (1 - z)^(m - 31 + k):
   //   F(2m)       = sum_k c_k(m) s[m + 31 - k]       (m odd rows either way)
@@ -69,7 +68,6 @@ void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows
   // The first two are 32-term convolutions whose coefficients vary with m. The
   // third follows from them: (1 + z)^(m + 1) = (2 - (1 - z)) (1 + z)^m gives
   // c_k(m + 1) = 2 c_(k+1)(m) - c_k(m), so F1(2m + 1) = 2 (F0(2m + 1) - c_0(m) s[m + 32]) - F(2m).
-  const series_kernels& k = series ? *series : scalar_series;
   const std::int64_t even_count = (n + 1) / 2, odd_count = n / 2;
   std::uint32_t* s = scratch;
   std::uint32_t* even = s + even_count + 32;  // F(2m)

@@ -20,10 +20,9 @@ std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd);
 // g[j] = [z^j] (1 + z)^d (1 - z)^-h for 0 <= j < w.
 // Preconditions: 0 <= d <= h, 0 <= w <= rows' max_count, g holds w values and
 // scratch w + 31.
-// `series` does the multiply-adds (nullptr: the scalar loops).
+// `series` does the multiply-adds.
 void full_rows_series(std::int64_t h, std::int64_t d, std::int64_t w, const binomial_rows& rows,
-                      std::uint32_t* g, std::uint32_t* scratch,
-                      const series_kernels* series = nullptr);
+                      std::uint32_t* g, std::uint32_t* scratch, const series_kernels& series);
 
 // (1 + z)^d for 0 <= d <= max_d written in powers of (1 - z) (one_plus_z_power),
 // laid out for vector loops over d: at(k)[d] is the coefficient of
@@ -47,6 +46,6 @@ class one_plus_z_table {
 void entering_columns_kernel(std::int64_t t, std::int64_t n, const binomial_rows& rows,
                              const one_plus_z_table& table, std::uint32_t* from_even,
                              std::uint32_t* from_odd, std::uint32_t* scratch,
-                             const series_kernels* series = nullptr);
+                             const series_kernels& series);
 
 }  // namespace pathcount

@@ -15,26 +15,11 @@ namespace {
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-// ---- Crossovers (bench/product_bench.cpp, `crossover/...` rows) ---------------
-
-// Karatsuba splits down to products of this many coefficients, which go to the
-// schoolbook dot products: 256 was faster than 32, 64 and 128 from n = 128 to 4096
-// with every kernel set (the truncated product, AVX-512 at 4096: 843 us against
-// 1048 us with leaves of 32 or 64).
-constexpr i64 karatsuba_leaf = 256;
+// ---- Crossover ----------------------------------------------------------------
 
 // Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
-// length L about L log2 L units, one unit worth this many multiply-adds. From the
-// truncated products (medians of noisy runs): AVX-512 n = 2048, schoolbook 137 us
-// for 2.1M terms, transform (L = 4096) 74 us; at n = 1024 both 36 us. AVX2 2048:
-// 151-204 us against 101-184 us; scalar (compiler-vectorised) 2048: 460-1130 us
-// against 427-471 us. Karatsuba was never the fastest of the three at any length
-// measured with the vector sets (n = 16 .. 4096), so it is chosen only by request.
-double transform_unit_in_terms(const series_kernels& k) {
-  if (&k == &avx512_series) return 23.0;
-  if (&k == &avx2_series) return 30.0;
-  return 45.0;
-}
+// length L about L log2 L units, one unit worth the kernel set's transform_unit
+// multiply-adds (kernels/tuning.h; bench/tune measures it).
 
 // ---- The three primes -------------------------------------------------------
 
@@ -163,111 +148,6 @@ void schoolbook_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i6
   }
 }
 
-// The whole product (na + nb - 1 values), a row of the longer factor per
-// coefficient of the shorter.
-void schoolbook_full(const u32* a, i64 na, const u32* b, i64 nb, u32* out,
-                     const series_kernels& k) {
-  if (na > nb) {
-    std::swap(a, b);
-    std::swap(na, nb);
-  }
-  std::fill(out, out + na + nb - 1, 0u);
-  for (i64 i = 0; i < na; ++i) k.axpy(out + i, b, nb, a[i]);
-}
-
-// ---- Karatsuba --------------------------------------------------------------
-
-i64 karatsuba_scratch(i64 n) {
-  i64 s = 0;
-  for (; n >= karatsuba_leaf; n = (n + 1) / 2) s += 4 * ((n + 1) / 2) - 1;
-  return s;
-}
-
-// out[0, 2n - 1) = a * b, both of n coefficients. With a = a0 + z^m a1 (and b):
-// a b = a0 b0 + z^m ((a0 + a1)(b0 + b1) - a0 b0 - a1 b1) + z^2m a1 b1, exact in
-// any commutative ring, so directly modulo 2^32.
-void karatsuba(const u32* a, const u32* b, i64 n, u32* out, u32* scratch, const series_kernels& k) {
-  if (n < karatsuba_leaf) {
-    schoolbook_window(a, n, b, n, 0, 2 * n - 1, out, k);
-    return;
-  }
-  const i64 m = (n + 1) / 2, h = n - m;
-  karatsuba(a, b, m, out, scratch, k);
-  out[2 * m - 1] = 0;
-  karatsuba(a + m, b + m, h, out + 2 * m, scratch, k);
-  u32* sa = scratch;
-  u32* sb = scratch + m;
-  u32* mid = scratch + 2 * m;
-  for (i64 i = 0; i < m; ++i) {
-    sa[i] = a[i] + (i < h ? a[m + i] : 0);
-    sb[i] = b[i] + (i < h ? b[m + i] : 0);
-  }
-  karatsuba(sa, sb, m, mid, scratch + 4 * m - 1, k);
-  for (i64 i = 0; i < 2 * m - 1; ++i) mid[i] -= out[i];
-  for (i64 i = 0; i < 2 * h - 1; ++i) mid[i] -= out[2 * m + i];
-  for (i64 i = 0; i < 2 * m - 1; ++i) out[m + i] += mid[i];
-}
-
-i64 karatsuba_low_scratch(i64 n) {
-  if (n < karatsuba_leaf) return 0;
-  const i64 m = (n + 1) / 2, h = n - m;
-  return std::max(2 * m - 1 + karatsuba_scratch(m), h + karatsuba_low_scratch(h));
-}
-
-// out[0, n) = a * b mod z^n: a0 b0 in full, then the low halves of a0 b1 and a1 b0.
-void karatsuba_low(const u32* a, const u32* b, i64 n, u32* out, u32* scratch,
-                   const series_kernels& k) {
-  if (n < karatsuba_leaf) {
-    schoolbook_window(a, n, b, n, 0, n, out, k);
-    return;
-  }
-  const i64 m = (n + 1) / 2, h = n - m;
-  karatsuba(a, b, m, scratch, scratch + 2 * m - 1, k);
-  const i64 low = std::min(n, 2 * m - 1);
-  std::copy(scratch, scratch + low, out);
-  std::fill(out + low, out + n, 0u);
-  u32* t = scratch;
-  karatsuba_low(a, b + m, h, t, scratch + h, k);
-  for (i64 i = 0; i < h; ++i) out[m + i] += t[i];
-  karatsuba_low(a + m, b, h, t, scratch + h, k);
-  for (i64 i = 0; i < h; ++i) out[m + i] += t[i];
-}
-
-// The whole product; the longer factor in pieces as long as the shorter.
-void karatsuba_full(const u32* a, i64 na, const u32* b, i64 nb, u32* out, const series_kernels& k) {
-  if (na < nb) {
-    std::swap(a, b);
-    std::swap(na, nb);
-  }
-  if (nb < karatsuba_leaf) {
-    schoolbook_full(a, na, b, nb, out, k);
-    return;
-  }
-  std::vector<u32> work(static_cast<std::size_t>(2 * nb - 1 + karatsuba_scratch(nb)));
-  std::fill(out, out + na + nb - 1, 0u);
-  for (i64 s = 0; s < na; s += nb) {
-    const i64 len = std::min(nb, na - s);
-    if (len == nb) {
-      karatsuba(a + s, b, nb, work.data(), work.data() + 2 * nb - 1, k);
-    } else {
-      karatsuba_full(b, nb, a + s, len, work.data(), k);
-    }
-    for (i64 i = 0; i < len + nb - 1; ++i) out[s + i] += work[static_cast<std::size_t>(i)];
-  }
-}
-
-void karatsuba_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
-                      const series_kernels& k) {
-  if (first == 0 && na == count && nb == count) {
-    std::vector<u32> scratch(static_cast<std::size_t>(karatsuba_low_scratch(count)));
-    karatsuba_low(a, b, count, out, scratch.data(), k);
-    return;
-  }
-  std::vector<u32> full(static_cast<std::size_t>(na + nb - 1));
-  karatsuba_full(a, na, b, nb, full.data(), k);
-  std::copy(full.begin() + first, full.begin() + first + count, out);
-}
-
 // ---- Transform --------------------------------------------------------------
 
 // Cyclic length that leaves the window untouched by wrapped coefficients:
@@ -307,7 +187,7 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
 
 // ---- Choosing -----------------------------------------------------------------
 
-enum class choice { automatic, schoolbook, karatsuba, transform };
+enum class choice { automatic, schoolbook, transform };
 
 void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
                  u32* out, const series_kernels& k, i64 limit);
@@ -351,7 +231,7 @@ double terms_below(i64 na, i64 nb, i64 x) {
 choice choose(i64 na, i64 nb, i64 first, i64 count, const series_kernels& k, double share = 1.0) {
   const double terms = terms_below(na, nb, first + count) - terms_below(na, nb, first);
   const int log_n = transform_log(na, nb, first, count);
-  const double transform = share * transform_unit_in_terms(k) *
+  const double transform = share * k.transform_unit *
                            static_cast<double>(i64{1} << std::min(log_n, 40)) * std::max(log_n, 1);
   return transform < terms ? choice::transform : choice::schoolbook;
 }
@@ -385,9 +265,6 @@ void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first
     case choice::schoolbook:
       schoolbook_window(a, na, b, nb, first, count, out, k);
       return;
-    case choice::karatsuba:
-      karatsuba_window(a, na, b, nb, first, count, out, k);
-      return;
     case choice::transform:
     case choice::automatic:
       if (transform_fits(na, nb, first, count, limit)) {
@@ -406,43 +283,40 @@ bool overlaps(const u32* out, i64 count, const u32* x, i64 n) {
 }
 
 void window_checked(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count,
-                    u32* out, const series_kernels* k, i64 limit = transform_max_shorter) {
+                    u32* out, const series_kernels& k, i64 limit = transform_max_shorter) {
   assert(na >= 0 && nb >= 0 && first >= 0 && count >= 0);
   assert((a != nullptr || na == 0) && (b != nullptr || nb == 0));
   assert(first <= INT64_MAX - count);
-  const series_kernels& ks = k != nullptr ? *k : scalar_series;
   if (overlaps(out, count, a, na) || overlaps(out, count, b, nb)) {
     std::vector<u32> aside(static_cast<std::size_t>(count));
-    window_core(c, a, na, b, nb, first, count, aside.data(), ks, limit);
+    window_core(c, a, na, b, nb, first, count, aside.data(), k, limit);
     std::copy(aside.begin(), aside.end(), out);
     return;
   }
-  window_core(c, a, na, b, nb, first, count, out, ks, limit);
+  window_core(c, a, na, b, nb, first, count, out, k, limit);
 }
 
 }  // namespace
 
 void multiply_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
-                     const series_kernels* k) {
+                     const series_kernels& k) {
   window_checked(choice::automatic, a, na, b, nb, first, count, out, k);
 }
 
-void multiply_truncated(const u32* a, const u32* b, i64 n, u32* out, const series_kernels* k) {
+void multiply_truncated(const u32* a, const u32* b, i64 n, u32* out, const series_kernels& k) {
   window_checked(choice::automatic, a, n, b, n, 0, n, out, k);
 }
 
 void multiply_window_by(product_method method, const u32* a, i64 na, const u32* b, i64 nb,
-                        i64 first, i64 count, u32* out, const series_kernels* k,
+                        i64 first, i64 count, u32* out, const series_kernels& k,
                         i64 transform_limit) {
-  const choice c = method == product_method::schoolbook  ? choice::schoolbook
-                   : method == product_method::karatsuba ? choice::karatsuba
-                                                         : choice::transform;
+  const choice c = method == product_method::schoolbook ? choice::schoolbook : choice::transform;
   assert(transform_limit >= 1 && transform_limit <= transform_max_shorter);
   window_checked(c, a, na, b, nb, first, count, out, k, transform_limit);
 }
 
-fixed_factor::fixed_factor(const u32* b, i64 nb, i64 max_na, const series_kernels* k)
-    : b_(b, b + nb), max_na_(max_na), k_(k != nullptr ? k : &scalar_series) {
+fixed_factor::fixed_factor(const u32* b, i64 nb, i64 max_na, const series_kernels& k)
+    : b_(b, b + nb), max_na_(max_na), k_(&k) {
   assert(nb >= 0 && max_na >= 0);
   // Any window of a * b with na <= max_na is free of wrapped coefficients at
   // length >= max_na + nb - 1. Made when the longest truncated product would use it.
@@ -469,7 +343,7 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
       uses_transform() && first < full &&
       choose(na, nb, first, std::min(count, full - first), *k_, 2.0 / 3.0) == choice::transform;
   if (!transform) {
-    pathcount::multiply_window(a, na, b_.data(), nb, first, count, out, k_);
+    pathcount::multiply_window(a, na, b_.data(), nb, first, count, out, *k_);
     return;
   }
   const i64 n = i64{1} << log_size_;

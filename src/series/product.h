@@ -1,7 +1,7 @@
 // Products of truncated power series with 32-bit coefficients, modulo 2^32
 // (wrap-around arithmetic is the ring). One entry point computes any window of
 // coefficients of a product, choosing per size between dot products
-// (schoolbook), Karatsuba and a three-prime number-theoretic transform.
+// (schoolbook) and a three-prime number-theoretic transform.
 #pragma once
 
 #include <cstdint>
@@ -23,26 +23,26 @@ inline constexpr int transform_max_log = 25;
 // out[j] = [z^(first + j)] (a * b) mod 2^32 for 0 <= j < count, where a has na
 // coefficients and b has nb (coefficients past the product are 0).
 // Full product: first = 0, count = na + nb - 1; truncated: first = 0, count = n.
-// `k` picks the vector kernels (nullptr: scalar_series; best_series_kernels()
-// for speed). out may overlap a or b: the window is then computed aside and
-// copied. Preconditions: na, nb, first, count >= 0; a (b) may be null only if
-// na (nb) is 0; out holds count values.
+// `k` is the series loops of a kernel set (kernel_set::series). out may overlap a or b: the window
+// is then computed aside and copied. Preconditions: na, nb, first, count >= 0; a (b) may be null
+// only if na (nb) is 0; out holds count values.
 void multiply_window(const std::uint32_t* a, std::int64_t na, const std::uint32_t* b,
                      std::int64_t nb, std::int64_t first, std::int64_t count, std::uint32_t* out,
-                     const series_kernels* k = nullptr);
+                     const series_kernels& k);
 
 // out = a * b mod z^n, a and b of n coefficients (out may be a or b).
 void multiply_truncated(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n,
-                        std::uint32_t* out, const series_kernels* k = nullptr);
+                        std::uint32_t* out, const series_kernels& k);
 
-// One method forced, for tests and benchmarks (multiply_window chooses by size).
+// One method forced, for tests, benchmarks and the tuning command (multiply_window
+// chooses by size).
 // `transform` splits the longer factor in halves until min(na, nb) <=
 // transform_limit and the length fits (a lower limit tests the splitting).
 // Preconditions: those of multiply_window, 1 <= transform_limit <= transform_max_shorter.
-enum class product_method { schoolbook, karatsuba, transform };
+enum class product_method { schoolbook, transform };
 void multiply_window_by(product_method method, const std::uint32_t* a, std::int64_t na,
                         const std::uint32_t* b, std::int64_t nb, std::int64_t first,
-                        std::int64_t count, std::uint32_t* out, const series_kernels* k = nullptr,
+                        std::int64_t count, std::uint32_t* out, const series_kernels& k,
                         std::int64_t transform_limit = transform_max_shorter);
 
 // A factor b used in many products with factors a of at most max_na coefficients:
@@ -53,7 +53,7 @@ class fixed_factor {
  public:
   // Copies b. Preconditions: nb >= 0, max_na >= 0.
   fixed_factor(const std::uint32_t* b, std::int64_t nb, std::int64_t max_na,
-               const series_kernels* k = nullptr);
+               const series_kernels& k);
 
   // multiply_window(a, na, b, nb, first, count, out, k). Preconditions: 0 <= na <= max_na,
   // and those of multiply_window.

@@ -1,5 +1,5 @@
-// Every way the engine can count: each kernel set compiled into the build (and
-// the scalar loops) times every combination of the other fast paths, so that
+// Every way the engine can count: each kernel set compiled into the build (the
+// scalar set among them) times every combination of the other fast paths, so that
 // each path the program can take runs the same tests. A set this CPU cannot run
 // stays in the list, so that its tests show as skipped rather than vanish.
 #pragma once
@@ -14,22 +14,22 @@
 namespace pathcount::testing {
 
 struct engine_variant {
-  const kernel_set* kernels;  // nullptr: the scalar loops
+  const kernel_set* kernels;  // not null
   bool closed_forms, columns;
 
-  bool runnable() const { return kernels == nullptr || kernels->supported(); }
+  bool runnable() const { return kernels->supported(); }
   engine_options options() const { return {kernels, closed_forms, columns}; }
   std::string name() const {
-    std::string s = kernels ? kernels->name : "scalar";
+    std::string s = kernels->name;
     s += closed_forms ? "_closed" : "_plain";
     s += columns ? "_columns" : "_rows";
     return s;
   }
 };
 
-// The scalar loops first, then every compiled kernel set.
+// Every compiled kernel set, best first, the scalar set last.
 inline std::vector<const kernel_set*> all_kernel_choices() {
-  std::vector<const kernel_set*> v{nullptr};
+  std::vector<const kernel_set*> v;
   for (const kernel_set* const* k = compiled_kernel_sets(); *k; ++k) v.push_back(*k);
   return v;
 }
@@ -59,7 +59,7 @@ namespace pathcount {
 
 // Test output names the kernel set rather than dumping its address.
 inline void PrintTo(const kernel_set* k, std::ostream* os) {
-  *os << (k ? k->name : "scalar");
+  *os << k->name;
 }
 
 }  // namespace pathcount

@@ -2,7 +2,7 @@
 // R(y)] clipped to the box, all start at row y. The first column of a run is
 // stepped into; the rest of the run are columns of the same height, stepped
 // several at a time by the kernels' column pass.
-#include "engine/column_count.h"
+#include "support/column_count.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,49 +10,38 @@
 
 #include "model/parity.h"
 
-namespace pathcount {
+namespace pathcount::testing {
 namespace {
-
-// Below this height the scalar column step is as fast.
-constexpr std::int64_t min_vector_column = 16;
 
 // One column of the count, in place, modulo 2^32: for rows t in [low, h),
 //   new[t] = new[t-1] + old[t] + (row t-1 odd ? old[t-1] : 0),  new[low-1] = 0,
 // where old[low-1] is the previous column's value there (0 when low == 0) and
 // row t is odd when t + first_odd is odd. Rows below low are left as they were.
-// `kernels` (or nullptr: scalar) does the work. Preconditions: 0 <= low <= h.
-void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
-                 const kernel_set* kernels) {
+// Preconditions: 0 <= low <= h.
+void column_step(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd) {
   const std::uint32_t old_below = low > 0 ? column[low - 1] : 0u;
   // Row low - 1 decides the diagonal into row low.
   const bool first_diagonal = is_odd(low - 1 + (first_odd ? 1 : 0));
-  if (kernels && h - low >= min_vector_column) {
-    kernels->column(column + low, h - low, old_below, first_diagonal);
-  } else {
-    column_step_from(column + low, 0, h - low, 0, old_below, first_diagonal);
-  }
+  column_step_from(column + low, 0, h - low, 0, old_below, first_diagonal);
 }
-
-// Below this height a column pass gains nothing over column steps (bench/).
-constexpr std::int64_t min_column_pass = 16;
 
 // `count` column steps over rows [low, h) whose point below (row low - 1) is
 // zero, several columns at a time where the kernels allow.
 void column_steps(std::uint32_t* column, std::int64_t low, std::int64_t h, bool first_odd,
-                  std::int64_t count, const kernel_set* kernels) {
+                  std::int64_t count, const kernel_set& kernels) {
   assert(low == 0 || column[low - 1] == 0);
-  if (kernels && h - low >= min_column_pass) {
+  if (h - low >= kernels.tuning.min_step_width) {
     const bool first_diagonal = is_odd(low - 1 + (first_odd ? 1 : 0));
-    kernels->column_pass(column + low, h - low, count, first_diagonal);
+    kernels.column_pass(column + low, h - low, count, first_diagonal);
     return;
   }
-  for (; count > 0; --count) column_step(column, low, h, first_odd, kernels);
+  for (; count > 0; --count) column_step(column, low, h, first_odd);
 }
 
 }  // namespace
 
 std::uint32_t count_columns(const staircase& box, const std::vector<column_run>& runs,
-                            const kernel_set* kernels) {
+                            const kernel_set& kernels) {
   const std::int64_t h = box.height();
   const bool first_odd = is_odd(box.s2);
   // Column s1 is admissible all the way up: one path to each of its points.
@@ -65,7 +54,7 @@ std::uint32_t count_columns(const staircase& box, const std::vector<column_run>&
     // then clear the rows that no longer belong to any column, and step the
     // rest of the run, all of the same height.
     const std::int64_t t = run.low;
-    column_step(column.data(), t, h, first_odd, kernels);
+    column_step(column.data(), t, h, first_odd);
     std::fill(column.begin() + low, column.begin() + t, 0u);
     low = t;
     column_steps(column.data(), low, h, first_odd, run.last - (x + 1), kernels);
@@ -74,4 +63,4 @@ std::uint32_t count_columns(const staircase& box, const std::vector<column_run>&
   return column.back();
 }
 
-}  // namespace pathcount
+}  // namespace pathcount::testing

@@ -1,0 +1,100 @@
+// Every measured number the engine decides by, in one place: per kernel set, what
+// stepping and jumping cost and where the vector loops start to pay; for all sets,
+// the sizes of groups of runs and of the transform's cache blocks.
+//
+// `bench/tune` re-measures the per-set figures on the machine at hand and prints
+// this file's `tuning::` block in the same form (`build/bench/bench/tune`, from
+// the `bench` preset), so that a user on another CPU can retune and anyone can
+// see how far a machine is from these figures. Each set's figures belong to the
+// machine that would choose it: the AVX-512 set's to a CPU that has AVX-512, the
+// AVX2 set's to one that has AVX2 only (a CPU with AVX-512 never picks AVX2).
+#pragma once
+
+#include <cstdint>
+
+namespace pathcount {
+
+// What stepping and jumping cost with a kernel set, for the cost model
+// (engine/cost_model.h).
+struct kernel_costs {
+  // Stepped rows, whole-count rate: `count_with SET --steps` on
+  // "1 64 0 0 20000 1280050" (20,000 runs of 64 rows), points per ns.
+  double step_points_per_ns;
+  // Crossing a run inside a group of runs, and alone (one product), ns per
+  // column of the average width, from the same box with every run jumped.
+  double group_ns_per_column;
+  double alone_ns_per_column;
+  // Stepped turned rows (the columns of a wide box), `count_with SET --steps` on
+  // "300 1 0 0 9000000 30000", points per ns.
+  double column_step_points_per_ns;
+};
+
+// Everything measured about one kernel set.
+struct set_tuning {
+  kernel_costs costs;
+  // The transform of length L costs about L log2 L units; one unit is worth this
+  // many multiply-adds of the set's dot products (series/product.cpp chooses by it).
+  double transform_unit;
+  // Rows (and turned rows) narrower than this stay on the scalar loop: a pass
+  // starts at min_pass_width points, a one-row vector step at min_step_width.
+  std::int64_t min_pass_width;
+  std::int64_t min_step_width;
+};
+
+namespace tuning {
+
+// The scalar loops (compiler-vectorised where the compiler sees how). Measured on
+// an AMD EPYC (Zen 4); the scalar set is a fallback no x86-64 CPU here chooses.
+inline constexpr set_tuning scalar = {
+    .costs = {.step_points_per_ns = 1.0,
+              .group_ns_per_column = 52,
+              .alone_ns_per_column = 450,
+              .column_step_points_per_ns = 1.0},
+    .transform_unit = 45,
+    .min_pass_width = 1,
+    .min_step_width = 1,
+};
+
+// AVX2, measured on an AMD EPYC (Zen 4, the AVX2 set forced).
+inline constexpr set_tuning avx2 = {
+    .costs = {.step_points_per_ns = 8.4,
+              .group_ns_per_column = 10.5,
+              .alone_ns_per_column = 70,
+              .column_step_points_per_ns = 9.6},
+    .transform_unit = 30,
+    .min_pass_width = 12,
+    .min_step_width = 16,
+};
+
+// AVX-512, measured on an AMD EPYC (Zen 4).
+inline constexpr set_tuning avx512 = {
+    .costs = {.step_points_per_ns = 39,
+              .group_ns_per_column = 8.9,
+              .alone_ns_per_column = 45,
+              .column_step_points_per_ns = 41},
+    .transform_unit = 23,
+    .min_pass_width = 12,
+    .min_step_width = 16,
+};
+
+// Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths
+// spread by at most group_max_band, so that the band's dot products stay a small
+// part. The turned box (engine/column_groups.h) pays two products a group, so it
+// gains from groups twice as large: on "600 1 0 0 17999999 30000" 64 runs within
+// 128 took 4.8 - 5.3 s against 5.8 - 6.0 s for 32 within 64, two runs each, one
+// pinned core (AVX-512, Zen 4; rows were alike either way).
+inline constexpr std::int64_t group_max_runs = 32;
+inline constexpr std::int64_t group_max_band = 64;
+inline constexpr std::int64_t turned_group_max_runs = 64;
+inline constexpr std::int64_t turned_group_max_band = 128;
+
+// The turned box's windows up to this many points take a dot product each
+// rather than two products.
+inline constexpr std::int64_t turned_dot_window = 64;
+
+// 2^12 values (16 KiB) per transform block: measured best of 2^10..2^14
+// (bench/product_bench.cpp, transform at 2^20, Zen 4).
+inline constexpr int transform_block_log = 12;
+
+}  // namespace tuning
+}  // namespace pathcount

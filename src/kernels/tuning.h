@@ -16,16 +16,17 @@ namespace pathcount {
 
 // What stepping and jumping cost with a kernel set, for the cost model
 // (engine/cost_model.h).
+// bench/tune says how each is timed.
 struct kernel_costs {
-  // Stepped rows, whole-count rate: `count_with SET --steps` on
-  // "1 64 0 0 20000 1280050" (20,000 runs of 64 rows), points per ns.
+  // Stepped rows, whole-count rate ("1 64 0 0 10000 640050", runs of 64 rows),
+  // points per ns.
   double step_points_per_ns;
   // Crossing a run inside a group of runs, and alone (one product), ns per
-  // column of the average width, from the same box with every run jumped.
+  // column of the runs' widths, from the same box with every run jumped.
   double group_ns_per_column;
   double alone_ns_per_column;
-  // Stepped turned rows (the columns of a wide box), `count_with SET --steps` on
-  // "300 1 0 0 9000000 30000", points per ns.
+  // Stepped turned rows (the columns of a wide box, "300 1 0 0 900000 3000"),
+  // points per ns.
   double column_step_points_per_ns;
 };
 
@@ -55,18 +56,24 @@ inline constexpr set_tuning scalar = {
     .min_step_width = 1,
 };
 
-// AVX2, measured on an AMD EPYC (Zen 4, the AVX2 set forced).
+// AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
+// by bench/tune; the cut-offs are kept at the Zen 4 figures (12, 16) where the
+// vector loops were measured to pay on both.
 inline constexpr set_tuning avx2 = {
-    .costs = {.step_points_per_ns = 8.4,
-              .group_ns_per_column = 10.5,
-              .alone_ns_per_column = 70,
-              .column_step_points_per_ns = 9.6},
-    .transform_unit = 30,
+    .costs = {.step_points_per_ns = 7.03,
+              .group_ns_per_column = 8.56,
+              .alone_ns_per_column = 122,
+              .column_step_points_per_ns = 6.13},
+    .transform_unit = 25,
     .min_pass_width = 12,
     .min_step_width = 16,
 };
 
-// AVX-512, measured on an AMD EPYC (Zen 4).
+// AVX-512, measured on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on
+// "1 64 0 0 20000 1280050" and "300 1 0 0 9000000 30000" and bench/product_bench
+// (the boxes bench/tune times are a quarter and a tenth as large). bench/tune
+// could not re-measure it here: the machine this file was last tuned on has no
+// AVX-512.
 inline constexpr set_tuning avx512 = {
     .costs = {.step_points_per_ns = 39,
               .group_ns_per_column = 8.9,

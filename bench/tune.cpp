@@ -1,0 +1,275 @@
+// Re-measures every figure of src/kernels/tuning.h that belongs to a kernel set,
+// for each set this CPU runs, and prints them in the file's own form, beside the
+// file's figures and the step/jump crossovers both imply:
+//   build/bench/bench/tune [SET ...]      (pin it: taskset -c N build/bench/bench/tune)
+// What it times (median of several runs each, one thread):
+//   step rate        the rows of "1 64 0 0 10000 640050" stepped (no closed forms),
+//                    points per ns;
+//   group / alone    the same box with every run jumped, in groups of runs as the
+//                    engine gathers them, and each run alone: ns per column of the
+//                    runs' widths;
+//   column step rate the turned rows of "300 1 0 0 900000 3000" stepped;
+//   transform unit   truncated products of n = 1024, 2048, 4096 by the transform
+//                    against schoolbook: the transform's time per L log2 L over
+//                    schoolbook's time per multiply-add;
+//   cut-offs         the narrowest width from which the set's one-row step and its
+//                    pass beat the scalar loop at every width up to 64.
+// Every count is checked against the scalar set's before it is timed.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/column_groups.h"
+#include "engine/cost_model.h"
+#include "engine/count.h"
+#include "engine/row_jumps.h"
+#include "engine/row_sweep.h"
+#include "kernels/kernels.h"
+#include "kernels/tuning.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+#include "series/product.h"
+
+namespace pathcount {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Median seconds of `runs` calls of f.
+template <class F>
+double median_seconds(int runs, F&& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = clock_type::now();
+    f();
+    t.push_back(std::chrono::duration<double>(clock_type::now() - start).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+[[noreturn]] void fail(const char* what, const kernel_set& k) {
+  std::fprintf(stderr, "tune: %s with %s differs from the scalar set\n", what, k.name);
+  std::exit(1);
+}
+
+std::string cpu_name() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line, name = "unknown CPU", family, model;
+  while (std::getline(in, line)) {
+    const auto value = [&] { return line.substr(line.find(':') + 2); };
+    if (line.rfind("model name", 0) == 0 && name == "unknown CPU") name = value();
+    if (line.rfind("cpu family", 0) == 0 && family.empty()) family = value();
+    if (line.rfind("model\t", 0) == 0 && model.empty()) model = value();
+  }
+  return name + " (family " + family + ", model " + model + ")";
+}
+
+// Points (sum of row widths) of the rows above the start row, which the sweep steps into.
+double stepped_points(const std::vector<row_run>& runs, std::int64_t from) {
+  double points = 0;
+  for (const row_run& r : runs) {
+    const std::int64_t first = std::max(r.first, from + 1);
+    if (first <= r.last) points += static_cast<double>(r.last - first + 1) * r.width;
+  }
+  return points;
+}
+
+double row_step_rate(const kernel_set& k, int runs) {
+  const staircase box = staircase::of(problem{1, 64, 0, 0, 10000, 640050});
+  const std::vector<row_run> rr = row_runs(box);
+  if (sweep_rows(box, rr, k) != sweep_rows(box, rr, scalar_kernels)) fail("row sweep", k);
+  const double s = median_seconds(runs, [&] { (void)sweep_rows(box, rr, k); });
+  return stepped_points(rr, box.s2) / s * 1e-9;
+}
+
+// ns per column of the runs' widths, every run jumped in groups (`alone`: one by one).
+double jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
+  const staircase box = staircase::of(problem{1, 64, 0, 0, 10000, 640050});
+  const std::vector<row_run> rr = row_runs(box);
+  const grouping how = alone ? grouping{jump_rule::always, 1, 0} : grouping{jump_rule::always};
+  const std::uint32_t want = sweep_rows(box, rr, scalar_kernels);
+  if (count_rows_with_jumps(box, rr, k, how) != want) fail("grouped jumps", k);
+  double columns = 0;
+  for (std::size_t i = 1; i < rr.size(); ++i) columns += static_cast<double>(rr[i].width);
+  const double s = median_seconds(runs, [&] { (void)count_rows_with_jumps(box, rr, k, how); });
+  return s * 1e9 / columns;
+}
+
+double column_step_rate(const kernel_set& k, int runs) {
+  const problem p{300, 1, 0, 0, 900000, 3000};
+  const staircase box = staircase::of(p);
+  const std::vector<row_run> rr = row_runs(box);
+  const std::vector<column_run> cr = column_runs(rr);
+  const grouping never{jump_rule::never, 1, 0};
+  if (count_columns_grouped(box, cr, k, never) != sweep_rows(box, rr, scalar_kernels))
+    fail("turned sweep", k);
+  const double s = median_seconds(runs, [&] { (void)count_columns_grouped(box, cr, k, never); });
+  // Every admissible point but the turned start row's is stepped into.
+  double points = 0;
+  for (const row_run& r : rr) points += static_cast<double>(r.rows()) * r.width;
+  return (points - static_cast<double>(box.height())) / s * 1e-9;
+}
+
+double transform_unit(const kernel_set& k, int runs) {
+  std::mt19937 rng(1);
+  std::vector<double> units;
+  for (const std::int64_t n : {1024, 2048, 4096}) {
+    std::vector<std::uint32_t> a(static_cast<std::size_t>(n)), b(a.size()), x(a.size()),
+        y(a.size());
+    for (auto& v : a) v = rng();
+    for (auto& v : b) v = rng();
+    const auto school = [&] {
+      multiply_window_by(product_method::schoolbook, a.data(), n, b.data(), n, 0, n, x.data(),
+                         *k.series);
+    };
+    const auto transform = [&] {
+      multiply_window_by(product_method::transform, a.data(), n, b.data(), n, 0, n, y.data(),
+                         *k.series);
+    };
+    school();
+    transform();
+    if (x != y) fail("transform", k);
+    const double terms = static_cast<double>(n) * static_cast<double>(n + 1) / 2;
+    std::int64_t length = 1;
+    while (length < 2 * n - 1) length *= 2;
+    const double per_term = median_seconds(runs * 3, school) / terms;
+    const double per_unit = median_seconds(runs * 3, transform) /
+                            (static_cast<double>(length) * std::log2(static_cast<double>(length)));
+    units.push_back(per_unit / per_term);
+  }
+  std::sort(units.begin(), units.end());
+  return units[units.size() / 2];
+}
+
+// The narrowest width w <= 64 from which `fast` beats `slow` at every width up to 64.
+template <class Fast, class Slow>
+std::int64_t cut_off(Fast&& fast, Slow&& slow) {
+  std::int64_t from = 65;
+  for (std::int64_t w = 64; w >= 1; --w) {
+    const int reps = 20000;
+    const double tf = median_seconds(5, [&] { fast(w, reps); });
+    const double ts = median_seconds(5, [&] { slow(w, reps); });
+    if (tf >= ts) break;
+    from = w;
+  }
+  return from;
+}
+
+std::int64_t step_cut_off(const kernel_set& k) {
+  std::vector<std::uint32_t> row(256, 1u);
+  return cut_off(
+      [&](std::int64_t w, int reps) {
+        for (int i = 0; i < reps; ++i) k.step(row.data(), w, (i & 1) != 0);
+      },
+      [&](std::int64_t w, int reps) {
+        for (int i = 0; i < reps; ++i) row_step(row.data(), w, (i & 1) != 0);
+      });
+}
+
+std::int64_t pass_cut_off(const kernel_set& k) {
+  std::vector<std::uint32_t> row(256 + max_pass_rows, 0u);
+  std::vector<std::int64_t> widths(static_cast<std::size_t>(k.pass_rows));
+  return cut_off(
+      [&](std::int64_t w, int reps) {
+        std::fill(widths.begin(), widths.end(), w);
+        for (int i = 0; i < reps / k.pass_rows + 1; ++i) k.pass(row.data(), widths.data(), false);
+      },
+      [&](std::int64_t w, int reps) {
+        for (int i = 0; i < (reps / k.pass_rows + 1) * k.pass_rows; ++i)
+          row_step(row.data(), w, (i & 1) != 0);
+      });
+}
+
+set_tuning measure(const kernel_set& k) {
+  const int runs = 3;
+  set_tuning t{};
+  t.costs.step_points_per_ns = row_step_rate(k, runs);
+  t.costs.group_ns_per_column = jump_ns_per_column(k, false, runs);
+  t.costs.alone_ns_per_column = jump_ns_per_column(k, true, runs);
+  t.costs.column_step_points_per_ns = column_step_rate(k, runs);
+  t.transform_unit = transform_unit(k, runs);
+  if (&k == &scalar_kernels) {
+    t.min_pass_width = t.min_step_width = 1;  // the scalar loop itself
+  } else {
+    t.min_step_width = step_cut_off(k);
+    t.min_pass_width = pass_cut_off(k);
+  }
+  return t;
+}
+
+void print(const kernel_set& k, const set_tuning& t, const std::string& cpu) {
+  std::printf(
+      "// %s, measured on %s by bench/tune.\n"
+      "inline constexpr set_tuning %s = {\n"
+      "    .costs = {.step_points_per_ns = %.3g,\n"
+      "              .group_ns_per_column = %.3g,\n"
+      "              .alone_ns_per_column = %.3g,\n"
+      "              .column_step_points_per_ns = %.3g},\n"
+      "    .transform_unit = %.3g,\n"
+      "    .min_pass_width = %lld,\n"
+      "    .min_step_width = %lld,\n"
+      "};\n",
+      k.name, cpu.c_str(), k.name, t.costs.step_points_per_ns, t.costs.group_ns_per_column,
+      t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns, t.transform_unit,
+      static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width));
+}
+
+void compare(const kernel_set& k, const set_tuning& t) {
+  const set_tuning& f = k.tuning;
+  const auto row = [](const char* what, double file, double here) {
+    std::printf("//   %-28s %10.3g %10.3g %7.2f\n", what, file, here, here / file);
+  };
+  std::printf("//   %-28s %10s %10s %7s\n", "figure", "file", "here", "ratio");
+  row("step points/ns", f.costs.step_points_per_ns, t.costs.step_points_per_ns);
+  row("group ns/column", f.costs.group_ns_per_column, t.costs.group_ns_per_column);
+  row("alone ns/column", f.costs.alone_ns_per_column, t.costs.alone_ns_per_column);
+  row("column step points/ns", f.costs.column_step_points_per_ns,
+      t.costs.column_step_points_per_ns);
+  row("transform unit", f.transform_unit, t.transform_unit);
+  row("min pass width", static_cast<double>(f.min_pass_width),
+      static_cast<double>(t.min_pass_width));
+  row("min step width", static_cast<double>(f.min_step_width),
+      static_cast<double>(t.min_step_width));
+  for (const bool turned : {false, true}) {
+    row(turned ? "crossover, turned, grouped" : "crossover, rows, grouped",
+        jump_crossover(f.costs, false, turned), jump_crossover(t.costs, false, turned));
+    row(turned ? "crossover, turned, alone" : "crossover, rows, alone",
+        jump_crossover(f.costs, true, turned), jump_crossover(t.costs, true, turned));
+  }
+}
+
+}  // namespace
+}  // namespace pathcount
+
+int main(int argc, char** argv) {
+  using namespace pathcount;
+  std::vector<const kernel_set*> sets;
+  for (int i = 1; i < argc; ++i) {
+    const kernel_set* k = supported_kernel_set(argv[i]);
+    if (k == nullptr) {
+      std::fprintf(stderr, "tune: no kernel set %s on this CPU\n", argv[i]);
+      return 2;
+    }
+    sets.push_back(k);
+  }
+  if (sets.empty())
+    for (auto* const* k = supported_kernel_sets(); *k; ++k) sets.push_back(*k);
+  const std::string cpu = cpu_name();
+  std::printf("// bench/tune on %s\n", cpu.c_str());
+  for (const kernel_set* k : sets) {
+    const set_tuning t = measure(*k);
+    std::printf("\n");
+    print(*k, t, cpu);
+    compare(*k, t);
+    std::fflush(stdout);
+  }
+  return 0;
+}

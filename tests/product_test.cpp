@@ -172,6 +172,34 @@ TEST_P(product_test, lengths_straddling_switch_points) {
   }
 }
 
+// Short windows of long factors, the shape of the cut parts of groups of runs:
+// most terms meet every coefficient of the window (one window of dot products),
+// the rest are edges; counts around the vector blocks (8, 32), windows at the
+// product's ends and in its middle.
+TEST_P(product_test, short_windows_of_long_factors) {
+  const std::uint64_t seed = 99;
+  std::mt19937_64 rng(seed);
+  const i64 counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 63, 64, 65, 97, 129};
+  for (const i64 na : {1, 40, 333, 1000, 3001}) {
+    for (const i64 nb : {1, 41, 700, 3000}) {
+      const series a = make_series(na, values::random, rng),
+                   b = make_series(nb, values::random, rng);
+      const i64 full = na + nb - 1;
+      for (const i64 count : counts) {
+        const i64 mid = static_cast<i64>(rng() % static_cast<std::uint64_t>(full));
+        for (const i64 first : {i64{0}, mid, std::max<i64>(0, full - count), na - 1, nb - 1}) {
+          const series want = reference_window(a, b, first, count);
+          for (const method_case& m : {methods[0], methods[1]}) {
+            ASSERT_TRUE(same(
+                compute(m, a, b, first, count, kernels()), want,
+                describe(kernels()->name, m.name, na, nb, first, count, values::random, seed)));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Past the transform's bound the factors are split; a low limit makes that happen
 // on short inputs, windows anywhere in the product.
 TEST_P(product_test, transform_split_beyond_its_limit) {
@@ -338,6 +366,14 @@ TEST_P(vector_series_test, kernels_match_scalar) {
       for (int i = 0; i < 2; ++i)
         ASSERT_EQ(got[i], want[i])
             << "varying_conv sum " << i << ", kernels " << k.name << ", n " << n;
+    }
+    for (const i64 count : {0, 1, 7, 8, 9, 31, 32, 33, 40, 65}) {
+      const series wide = make_series(n + count, values::random, rng);
+      series got(static_cast<std::size_t>(count), 5u), want = got;
+      k.window_dots(a.data(), n, wide.data(), count, got.data());
+      s.window_dots(a.data(), n, wide.data(), count, want.data());
+      ASSERT_EQ(got, want) << "window_dots, kernels " << k.name << ", n " << n << ", count "
+                           << count;
     }
     if (n > 0) {
       ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),

@@ -9,6 +9,7 @@
 #include "model/parity.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
+#include "series/kernel_cache.h"
 #include "series/product.h"
 
 namespace pathcount {
@@ -36,10 +37,10 @@ class turned_ops {
   turned_ops(std::int64_t h, std::int64_t e2, const series_kernels& series)
       : rows_(h + 64),
         table_(h / 2 + 2),
-        kernel_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
-                std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
-        part_{kernel_[0], kernel_[0]},
-        scratch_(2 * kernel_[0].size() + 70),
+        cache_(h, 2, kernel_cache_budget),
+        part_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
+              std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
+        scratch_(2 * static_cast<std::size_t>(h) + 70),
         e2_(e2),
         series_(&series) {}
 
@@ -54,38 +55,36 @@ class turned_ops {
   }
 
  private:
-  static constexpr std::int64_t dot_window = tuning::turned_dot_window;
 
+  // Both parities' kernels of t transitions, kept when t recurs.
   void make(std::int64_t t, std::int64_t n) {
-    entering_columns_kernel(t, n, rows_, table_, kernel_[0].data(), kernel_[1].data(),
-                            scratch_.data(), *series_);
+    const std::uint32_t* const* k =
+        cache_.get(t, 0, n, [&](std::int64_t length, std::uint32_t* const* out) {
+          entering_columns_kernel(t, length, rows_, table_, out[0], out[1], scratch_.data(),
+                                  *series_);
+        });
+    kernel_[0] = k[0];
+    kernel_[1] = k[1];
     n_ = n;
   }
 
   // out = points first .. first + count - 1 of the Op of a, a's point 0 standing
-  // at point `offset` of the turned row. out may be a when first is 0.
+  // at point `offset` of the turned row: both parities' products, each point
+  // taking the one its box row asks for. out may be a when first is 0.
   void apply(const std::uint32_t* a, std::int64_t na, std::int64_t offset, std::int64_t first,
              std::int64_t count, std::uint32_t* out) {
     const auto parity = [&](std::int64_t p) { return is_odd(e2_ - offset - p) ? 1 : 0; };
-    if (count <= dot_window) {
-      // Highest point first: out may be a, and point p reads a[0 .. p] only.
-      for (std::int64_t j = count - 1; j >= 0; --j) {
-        const std::int64_t p = first + j;
-        const std::int64_t lo = std::max<std::int64_t>(0, p - (n_ - 1)), hi = std::min(na - 1, p);
-        const std::uint32_t* k = kernel_[static_cast<std::size_t>(parity(p))].data();
-        out[j] = hi < lo ? 0u : series_->dot_reversed(a + lo, k + (p - lo), hi - lo + 1);
-      }
-      return;
-    }
     for (std::size_t b = 0; b < 2; ++b)
-      multiply_window(a, na, kernel_[b].data(), n_, first, count, part_[b].data(), *series_);
+      multiply_window(a, na, kernel_[b], n_, first, count, part_[b].data(), *series_);
     for (std::int64_t j = 0; j < count; ++j)
       out[j] = part_[static_cast<std::size_t>(parity(first + j))][static_cast<std::size_t>(j)];
   }
 
   binomial_rows rows_;
   one_plus_z_table table_;
-  std::vector<std::uint32_t> kernel_[2], part_[2], scratch_;
+  kernel_cache cache_;
+  const std::uint32_t* kernel_[2] = {nullptr, nullptr};
+  std::vector<std::uint32_t> part_[2], scratch_;
   std::int64_t e2_, n_ = 0;
   const series_kernels* series_;
 };

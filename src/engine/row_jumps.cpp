@@ -9,6 +9,7 @@
 #include "engine/run_groups.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
+#include "series/kernel_cache.h"
 #include "series/product.h"
 
 namespace pathcount {
@@ -32,33 +33,38 @@ std::vector<group_run> group_runs(const std::vector<row_run>& runs) {
   return g;
 }
 
-// Rows whose diagonal depends on the row: every Op is a plain product.
+// Rows whose diagonal depends on the row: every Op is a plain product. Kernels
+// are keyed by their transitions and odd rows, and kept when they recur.
 class row_ops {
  public:
   row_ops(std::int64_t w, const series_kernels& series)
       : rows_(w),
-        kernel_(static_cast<std::size_t>(w)),
-        scratch_(kernel_.size() + 31),
+        cache_(w, 1, kernel_cache_budget),
+        scratch_(static_cast<std::size_t>(w) + 31),
         series_(&series) {}
 
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), r.odd, n); }
   void stretch(std::int64_t t, std::int64_t odd, std::int64_t n) { make(t, odd, n); }
   void apply_run(std::uint32_t* v, std::int64_t n, std::int64_t) {
-    multiply_truncated(v, kernel_.data(), n, v, *series_);
+    multiply_truncated(v, kernel_, n, v, *series_);
   }
   void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
                      std::int64_t count, std::uint32_t* out) {
-    multiply_window(a, na, kernel_.data(), n_, first, count, out, *series_);
+    multiply_window(a, na, kernel_, n_, first, count, out, *series_);
   }
 
  private:
   void make(std::int64_t t, std::int64_t odd, std::int64_t n) {
-    full_rows_series(t, odd, n, rows_, kernel_.data(), scratch_.data(), *series_);
+    kernel_ = cache_.get(t, odd, n, [&](std::int64_t length, std::uint32_t* const* out) {
+      full_rows_series(t, odd, length, rows_, out[0], scratch_.data(), *series_);
+    })[0];
     n_ = n;
   }
 
   binomial_rows rows_;
-  std::vector<std::uint32_t> kernel_, scratch_;
+  kernel_cache cache_;
+  std::vector<std::uint32_t> scratch_;
+  const std::uint32_t* kernel_ = nullptr;
   std::int64_t n_ = 0;
   const series_kernels* series_;
 };

@@ -147,6 +147,49 @@ PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uin
   return sum;
 }
 
+}  // namespace
+
+namespace series_ops {
+
+// Four vectors of outputs at a time: each a[i] is broadcast once and meets the
+// 32 values of b that follow b[n - 1 - i], so a and the window of b are read once
+// per 32 outputs rather than once per output. Outputs past the last full vector
+// take one dot product each.
+PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                                     std::int64_t count, std::uint32_t* out) {
+  std::int64_t j = 0;
+  for (; j + 32 <= count; j += 32) {
+    __m256i s0 = load(out + j), s1 = load(out + j + 8), s2 = load(out + j + 16),
+            s3 = load(out + j + 24);
+    const std::uint32_t* bj = b + n - 1 + j;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const __m256i ai = splat(a[i]);
+      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(ai, load(bj - i)));
+      s1 = _mm256_add_epi32(s1, _mm256_mullo_epi32(ai, load(bj - i + 8)));
+      s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(ai, load(bj - i + 16)));
+      s3 = _mm256_add_epi32(s3, _mm256_mullo_epi32(ai, load(bj - i + 24)));
+    }
+    store(out + j, s0);
+    store(out + j + 8, s1);
+    store(out + j + 16, s2);
+    store(out + j + 24, s3);
+  }
+  for (; j + 8 <= count; j += 8) {
+    __m256i s0 = load(out + j);
+    const std::uint32_t* bj = b + n - 1 + j;
+    for (std::int64_t i = 0; i < n; ++i)
+      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), load(bj - i)));
+    store(out + j, s0);
+  }
+  for (; j < count; ++j) {
+    if (n > 0) out[j] += dot_reversed(a, b + n - 1 + j, n);
+  }
+}
+
+}  // namespace series_ops
+
+namespace {
+
 PATHCOUNT_AVX2 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
                               std::uint32_t c, const ntt_prime& q) {
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv), cv = splat(c);
@@ -319,8 +362,20 @@ PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const 
 }  // namespace
 
 const series_kernels avx2_series = {
-    "avx2",    axpy,    mul_add, short_conv, varying_conv, dot_reversed,
-    mul_const, forward, inverse, pointwise,  crt,          tuning::avx2.transform_unit};
+    .name = "avx2",
+    .axpy = axpy,
+    .mul_add = mul_add,
+    .short_conv = short_conv,
+    .varying_conv = varying_conv,
+    .dot_reversed = dot_reversed,
+    .window_dots = series_ops::window_dots_avx2,
+    .mul_const = mul_const,
+    .forward = forward,
+    .inverse = inverse,
+    .pointwise = pointwise,
+    .crt = crt,
+    .transform_unit = tuning::avx2.transform_unit,
+};
 
 }  // namespace pathcount
 

@@ -325,8 +325,20 @@ PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, cons
 }  // namespace
 
 const series_kernels avx512_series = {
-    "avx512",  axpy,    mul_add, short_conv, varying_conv, dot_reversed,
-    mul_const, forward, inverse, pointwise,  crt,          tuning::avx512.transform_unit};
+    .name = "avx512",
+    .axpy = axpy,
+    .mul_add = mul_add,
+    .short_conv = short_conv,
+    .varying_conv = varying_conv,
+    .dot_reversed = dot_reversed,
+    .window_dots = series_ops::window_dots_avx2,
+    .mul_const = mul_const,
+    .forward = forward,
+    .inverse = inverse,
+    .pointwise = pointwise,
+    .crt = crt,
+    .transform_unit = tuning::avx512.transform_unit,
+};
 
 }  // namespace pathcount
 

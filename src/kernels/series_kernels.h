@@ -50,6 +50,11 @@ struct series_kernels {
   // sum of a[i] * b_last[-i] for 0 <= i < n (mod 2^32): b is read backwards.
   std::uint32_t (*dot_reversed)(const std::uint32_t* a, const std::uint32_t* b_last,
                                 std::int64_t n);
+  // A window of consecutive dot products sharing their factors:
+  //   out[j] += sum over i < n of a[i] * b[n - 1 - i + j],  0 <= j < count,
+  // reading b[0, n - 1 + count). Preconditions: n, count >= 0.
+  void (*window_dots)(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                      std::int64_t count, std::uint32_t* out);
   // dst[i] = mont_mul(src[i], c) = src[i] * c / R mod p, in [0, p), for any 32-bit
   // src[i] (dst may equal src). Preconditions: c < p.
   void (*mul_const)(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,

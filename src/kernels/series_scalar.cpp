@@ -75,6 +75,15 @@ std::uint32_t dot_reversed(const std::uint32_t* a, const std::uint32_t* b_last, 
   return sum;
 }
 
+void window_dots(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b, std::int64_t count,
+                 std::uint32_t* out) {
+  for (std::int64_t j = 0; j < count; ++j) {
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < n; ++i) sum += a[i] * b[n - 1 - i + j];
+    out[j] += sum;
+  }
+}
+
 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,
                const ntt_prime& q) {
   for (std::int64_t i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
@@ -122,7 +131,19 @@ void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* 
 }  // namespace
 
 const series_kernels scalar_series = {
-    "scalar",  axpy,    mul_add, short_conv, varying_conv, dot_reversed,
-    mul_const, forward, inverse, pointwise,  crt,          tuning::scalar.transform_unit};
+    .name = "scalar",
+    .axpy = axpy,
+    .mul_add = mul_add,
+    .short_conv = short_conv,
+    .varying_conv = varying_conv,
+    .dot_reversed = dot_reversed,
+    .window_dots = window_dots,
+    .mul_const = mul_const,
+    .forward = forward,
+    .inverse = inverse,
+    .pointwise = pointwise,
+    .crt = crt,
+    .transform_unit = tuning::scalar.transform_unit,
+};
 
 }  // namespace pathcount

@@ -85,19 +85,19 @@ inline constexpr set_tuning avx512 = {
 };
 
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths
-// spread by at most group_max_band, so that the band's dot products stay a small
-// part. The turned box (engine/column_groups.h) pays two products a group, so it
-// gains from groups twice as large: on "600 1 0 0 17999999 30000" 64 runs within
-// 128 took 4.8 - 5.3 s against 5.8 - 6.0 s for 32 within 64, two runs each, one
-// pinned core (AVX-512, Zen 4; rows were alike either way).
-inline constexpr std::int64_t group_max_runs = 32;
-inline constexpr std::int64_t group_max_band = 64;
+// spread by at most group_max_band. A group pays one long product (two for the
+// turned box) and, per run, a window of dot products as wide as the band above
+// the run: larger groups share the product among more runs and widen the windows.
+// With the windows read a block at a time (series_kernels::window_dots) and run
+// kernels kept by shape (series/kernel_cache.h), 64 runs within 128 columns beat
+// 32 within 64 for both orientations: on an AMD EPYC (Zen 3, AVX2), one pinned
+// core, a shared and busy machine, "1 150 0 0 30000 4501000" took 1.6 - 2.0 s
+// against 2.2 - 2.6 s and "150 1 0 0 4499999 30000" 3.4 - 4.4 s against 4.8 - 5.0 s
+// (48/96, 96/192 and 128/256 were no better; 16/32 and 256/512 were worse).
+inline constexpr std::int64_t group_max_runs = 64;
+inline constexpr std::int64_t group_max_band = 128;
 inline constexpr std::int64_t turned_group_max_runs = 64;
 inline constexpr std::int64_t turned_group_max_band = 128;
-
-// The turned box's windows up to this many points take a dot product each
-// rather than two products.
-inline constexpr std::int64_t turned_dot_window = 64;
 
 // 2^12 values (16 KiB) per transform block: measured best of 2^10..2^14
 // (bench/product_bench.cpp, transform at 2^20, Zen 4).

@@ -137,14 +137,32 @@ u32 scale_for(int log_n, const ntt_prime& q) {
 
 // ---- Schoolbook -------------------------------------------------------------
 
-// out[j] for the window, one dot product each (cost: the terms of the window).
+// out[j] for the window (cost: the terms of the window). The terms a[i] with
+// i in [l, h] meet every coefficient of the window: one window of dot products
+// (series_kernels::window_dots) reads each of them once for many coefficients;
+// the rest, at most `count` terms per coefficient, are a dot product each.
 void schoolbook_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
                        const series_kernels& k) {
+  const i64 last = first + count - 1;
+  const i64 l = std::max<i64>(0, last - (nb - 1));
+  const i64 h = std::min<i64>(na - 1, first);
+  if (count <= 0 || l > h) {
+    for (i64 j = 0; j < count; ++j) {
+      const i64 t = first + j;
+      const i64 lo = std::max<i64>(0, t - (nb - 1));
+      const i64 hi = std::min<i64>(na - 1, t);
+      out[j] = hi >= lo ? k.dot_reversed(a + lo, b + (t - lo), hi - lo + 1) : 0;
+    }
+    return;
+  }
+  std::fill(out, out + count, 0u);
+  k.window_dots(a + l, h - l + 1, b + (first - h), count, out);
   for (i64 j = 0; j < count; ++j) {
     const i64 t = first + j;
     const i64 lo = std::max<i64>(0, t - (nb - 1));
     const i64 hi = std::min<i64>(na - 1, t);
-    out[j] = hi >= lo ? k.dot_reversed(a + lo, b + (t - lo), hi - lo + 1) : 0;
+    if (lo < l) out[j] += k.dot_reversed(a + lo, b + (t - lo), l - lo);
+    if (hi > h) out[j] += k.dot_reversed(a + h + 1, b + (t - h - 1), hi - h);
   }
 }
 

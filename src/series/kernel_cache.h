@@ -1,0 +1,114 @@
+// Run kernels kept for reuse within one count. A staircase whose runs repeat
+// their shapes (a slope 1/N has runs of N rows, give or take one) asks group
+// after group for the same kernels: the stretch of the first j runs of a group is
+// (1 + z)^D (1 - z)^-T with the same (T, D) in every group. A kernel truncated to
+// n terms is a prefix of the same kernel truncated further out, so one copy,
+// built long enough, serves every later group.
+//
+// A key asked for the first time is built into scratch space and not kept (a
+// staircase whose shapes never repeat pays nothing more than before); asked again,
+// it is kept, built out to twice the length asked (at most the full length), so
+// that as the groups' widths grow each key is rebuilt only a logarithmic number of
+// times. Kept kernels stop being added once their memory reaches the budget.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pathcount {
+
+// What one count may keep: at a box side of 10^5, 80 turned kernels (both
+// parities) or 160 row kernels.
+inline constexpr std::int64_t kernel_cache_budget = std::int64_t{64} << 20;
+
+class kernel_cache {
+ public:
+  // Each key's kernel has `parts` series of up to `full_length` terms.
+  // Preconditions: full_length >= 0, 1 <= parts <= 2, budget_bytes >= 0.
+  kernel_cache(std::int64_t full_length, int parts, std::int64_t budget_bytes)
+      : full_(full_length),
+        parts_(parts),
+        budget_(budget_bytes),
+        scratch_(static_cast<std::size_t>(full_length * parts), 0u) {
+    assert(full_length >= 0 && parts >= 1 && parts <= 2 && budget_bytes >= 0);
+  }
+
+  // Terms [0, n) of the kernel of (k1, k2), part p at get(...)[p], valid until the
+  // next call. `build(n, out)` writes terms [0, n) of each part p to out[p].
+  // Preconditions: 0 <= n <= full_length; build gives the same terms for a key
+  // whatever the length (a longer build extends a shorter one).
+  template <class Build>
+  const std::uint32_t* const* get(std::int64_t k1, std::int64_t k2, std::int64_t n, Build&& build) {
+    assert(n >= 0 && n <= full_);
+    const key k{k1, k2};
+    if (auto it = kept_.find(k); it != kept_.end()) {
+      entry& e = it->second;
+      if (e.length < n) {
+        const std::int64_t length = std::min(full_, 2 * n);
+        bytes_ += (length - e.length) * parts_ * 4;
+        e.length = length;
+        e.data.assign(static_cast<std::size_t>(length * parts_), 0u);
+        set_parts(e.data.data(), length);
+        build(length, view_);
+        ++builds_;
+      } else {
+        set_parts(e.data.data(), e.length);
+        ++hits_;
+      }
+      return view_;
+    }
+    const std::int64_t length = std::min(full_, 2 * n);
+    if (!seen_.insert(k).second && bytes_ + length * parts_ * 4 <= budget_) {
+      entry& e = kept_[k];
+      e.length = length;
+      e.data.assign(static_cast<std::size_t>(length * parts_), 0u);
+      bytes_ += length * parts_ * 4;
+      set_parts(e.data.data(), length);
+      build(length, view_);
+      ++builds_;
+      return view_;
+    }
+    set_parts(scratch_.data(), full_);
+    build(n, view_);
+    ++builds_;
+    return view_;
+  }
+
+  std::int64_t hits() const { return hits_; }
+  std::int64_t builds() const { return builds_; }
+  std::int64_t kept_bytes() const { return bytes_; }
+
+ private:
+  struct key {
+    std::int64_t a, b;
+    bool operator==(const key&) const = default;
+  };
+  struct key_hash {
+    std::size_t operator()(const key& k) const {
+      return std::hash<std::int64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b);
+    }
+  };
+  struct entry {
+    std::int64_t length = 0;
+    std::vector<std::uint32_t> data;  // part p at p * length
+  };
+
+  void set_parts(std::uint32_t* base, std::int64_t stride) {
+    for (int p = 0; p < 2; ++p) view_[p] = base + (p < parts_ ? p * stride : 0);
+  }
+
+  std::int64_t full_;
+  int parts_;
+  std::int64_t budget_, bytes_ = 0, hits_ = 0, builds_ = 0;
+  std::vector<std::uint32_t> scratch_;
+  std::unordered_map<key, entry, key_hash> kept_;
+  std::unordered_set<key, key_hash> seen_;
+  std::uint32_t* view_[2] = {nullptr, nullptr};
+};
+
+}  // namespace pathcount

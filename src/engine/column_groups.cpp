@@ -55,7 +55,6 @@ class turned_ops {
   }
 
  private:
-
   // Both parities' kernels of t transitions, kept when t recurs.
   void make(std::int64_t t, std::int64_t n) {
     const std::uint32_t* const* k =

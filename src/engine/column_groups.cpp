@@ -30,61 +30,103 @@ std::vector<group_run> turned_runs(const staircase& box, const std::vector<colum
 
 // The closed forms of the turned box: the Op of t turned rows takes the kernel
 // by the parity of the box row that each output point stands for (the row the
-// box path starts from), so a window is one dot product per point, and a whole
-// row two products, one kept at each parity.
+// box path starts from). Point p takes kernel K = K_(parity of p), out_p = sum
+// over i of a[i] K[p - i]; with p = q + r + 2u and i = 2v + r, p - i = q + 2(u - v).
+// So the points of one parity are, for each r, a window of the product of a's
+// terms of index parity r with K's terms of index parity q mod 2, both half as
+// long: four windows of half the points, half the work of both parities'
+// windows of every point. Kernels are kept split that way (and by t, when t
+// recurs), and the row a group starts from is split once per group.
 class turned_ops {
  public:
   turned_ops(std::int64_t h, std::int64_t e2, const series_kernels& series)
       : rows_(h + 64),
         table_(h / 2 + 2),
-        cache_(h, 2, kernel_cache_budget),
-        part_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
-              std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
+        cache_(h, 4, kernel_cache_budget),
+        whole_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
+               std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
+        window_(static_cast<std::size_t>(h / 2 + 2)),
         scratch_(2 * static_cast<std::size_t>(h) + 70),
         e2_(e2),
-        series_(&series) {}
+        series_(&series) {
+    for (auto* s : {&group_a_, &run_a_})
+      for (auto& v : *s) v.resize(static_cast<std::size_t>(h / 2 + 1));
+  }
 
+  void begin(const std::uint32_t* a, std::int64_t na) { split(a, na, group_a_, group_n_); }
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), n); }
   void stretch(std::int64_t t, std::int64_t, std::int64_t n) { make(t, n); }
   void apply_run(std::uint32_t* v, std::int64_t n, std::int64_t offset) {
-    apply(v, n, offset, 0, n, v);
+    split(v, n, run_a_, run_n_);
+    apply(run_a_, run_n_, offset, 0, n, v);
   }
-  void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
-                     std::int64_t count, std::uint32_t* out) {
-    apply(a, na, 0, first, count, out);
+  void apply_stretch(const std::uint32_t*, std::int64_t, std::int64_t first, std::int64_t count,
+                     std::uint32_t* out) {
+    apply(group_a_, group_n_, 0, first, count, out);
   }
 
  private:
-  // Both parities' kernels of t transitions, kept when t recurs.
+  using halves = std::vector<std::uint32_t>[2];
+
+  // half[r][v] = a[2v + r]; n[r] their lengths.
+  static void split(const std::uint32_t* a, std::int64_t na, halves& half, std::int64_t* n) {
+    for (int r = 0; r < 2; ++r) {
+      n[r] = (na - r + 1) / 2;
+      for (std::int64_t v = 0; v < n[r]; ++v) half[r][static_cast<std::size_t>(v)] = a[2 * v + r];
+    }
+  }
+
+  // Both parities' kernels of t transitions, split by index parity: part 2b + c
+  // holds K_b[2m + c].
   void make(std::int64_t t, std::int64_t n) {
     const std::uint32_t* const* k =
         cache_.get(t, 0, n, [&](std::int64_t length, std::uint32_t* const* out) {
-          entering_columns_kernel(t, length, rows_, table_, out[0], out[1], scratch_.data(),
-                                  *series_);
+          entering_columns_kernel(t, length, rows_, table_, whole_[0].data(), whole_[1].data(),
+                                  scratch_.data(), *series_);
+          for (int b = 0; b < 2; ++b)
+            for (int c = 0; c < 2; ++c)
+              for (std::int64_t m = 0; 2 * m + c < length; ++m)
+                out[2 * b + c][m] =
+                    whole_[static_cast<std::size_t>(b)][static_cast<std::size_t>(2 * m + c)];
         });
-    kernel_[0] = k[0];
-    kernel_[1] = k[1];
-    n_ = n;
+    for (int p = 0; p < 4; ++p) kernel_[p] = k[p];
+    for (int c = 0; c < 2; ++c) kernel_n_[c] = (n - c + 1) / 2;
   }
 
-  // out = points first .. first + count - 1 of the Op of a, a's point 0 standing
-  // at point `offset` of the turned row: both parities' products, each point
-  // taking the one its box row asks for. out may be a when first is 0.
-  void apply(const std::uint32_t* a, std::int64_t na, std::int64_t offset, std::int64_t first,
+  // out = points first .. first + count - 1 of the Op of a (given split), a's
+  // point 0 standing at point `offset` of the turned row.
+  void apply(const halves& a, const std::int64_t* na, std::int64_t offset, std::int64_t first,
              std::int64_t count, std::uint32_t* out) {
-    const auto parity = [&](std::int64_t p) { return is_odd(e2_ - offset - p) ? 1 : 0; };
-    for (std::size_t b = 0; b < 2; ++b)
-      multiply_window(a, na, kernel_[b], n_, first, count, part_[b].data(), *series_);
-    for (std::int64_t j = 0; j < count; ++j)
-      out[j] = part_[static_cast<std::size_t>(parity(first + j))][static_cast<std::size_t>(j)];
+    std::fill(out, out + count, 0u);  // a is split aside: out may be the original
+    for (std::int64_t j0 = 0; j0 < std::min<std::int64_t>(count, 2); ++j0) {
+      const std::int64_t p0 = first + j0, points = (count - j0 + 1) / 2;
+      const int b = is_odd(e2_ - offset - p0) ? 1 : 0;  // the same for every p0 + 2u
+      for (int r = 0; r < 2; ++r) {
+        if (na[r] == 0) continue;
+        // out[j0 + 2u] += [z^(f + u)] (a_r * K_(b, c)), p0 - r = 2f + c.
+        const std::int64_t q = p0 - r, f = q >= 0 ? q / 2 : -1, c = q - 2 * f;
+        const std::uint32_t* k = kernel_[2 * b + c];
+        std::uint32_t* w = window_.data();
+        if (f >= 0) {
+          multiply_window(a[r].data(), na[r], k, kernel_n_[c], f, points, w, *series_);
+        } else {  // point p0 = 0 has no term of odd index
+          w[0] = 0;
+          multiply_window(a[r].data(), na[r], k, kernel_n_[c], 0, points - 1, w + 1, *series_);
+        }
+        for (std::int64_t u = 0; u < points; ++u) out[j0 + 2 * u] += w[u];
+      }
+    }
   }
 
   binomial_rows rows_;
   one_plus_z_table table_;
   kernel_cache cache_;
-  const std::uint32_t* kernel_[2] = {nullptr, nullptr};
-  std::vector<std::uint32_t> part_[2], scratch_;
-  std::int64_t e2_, n_ = 0;
+  const std::uint32_t* kernel_[4] = {};
+  std::int64_t kernel_n_[2] = {0, 0};
+  std::vector<std::uint32_t> whole_[2], window_, scratch_;
+  halves group_a_, run_a_;
+  std::int64_t group_n_[2] = {0, 0}, run_n_[2] = {0, 0};
+  std::int64_t e2_;
   const series_kernels* series_;
 };
 

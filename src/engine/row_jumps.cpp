@@ -43,6 +43,7 @@ class row_ops {
         scratch_(static_cast<std::size_t>(w) + 31),
         series_(&series) {}
 
+  void begin(const std::uint32_t*, std::int64_t) {}
   void run(const group_run& r, std::int64_t n) { make(r.transitions(), r.odd, n); }
   void stretch(std::int64_t t, std::int64_t odd, std::int64_t n) { make(t, odd, n); }
   void apply_run(std::uint32_t* v, std::int64_t n, std::int64_t) {

@@ -24,6 +24,9 @@
 //   void apply_stretch(const uint32_t* a, std::int64_t na, std::int64_t first,
 //                      std::int64_t count, uint32_t* out)
 //       out = terms first .. first + count - 1 of Op(a) for the last stretch()
+//   void begin(const uint32_t* a, std::int64_t na)
+//       a group starts from a, which apply_stretch is given unchanged until
+//       the group's last call (which may write into it)
 #pragma once
 
 #include <cassert>
@@ -49,6 +52,7 @@ std::uint32_t cross_group(std::uint32_t* a, std::int64_t held_width,
   const std::int64_t x = runs[l].width, top = runs[r].width, band = top - x;
   assert(held_width <= x && x <= top);
   delta.assign(static_cast<std::size_t>(band), 0u);
+  ops.begin(a, held_width);
   std::int64_t t = 0, odd = 0;  // the group's transitions so far, and odd ones
   for (std::size_t k = l; k <= r; ++k) {
     t += runs[k].transitions();

@@ -153,8 +153,8 @@ namespace series_ops {
 
 // Four vectors of outputs at a time: each a[i] is broadcast once and meets the
 // 32 values of b that follow b[n - 1 - i], so a and the window of b are read once
-// per 32 outputs rather than once per output. Outputs past the last full vector
-// take one dot product each.
+// per 32 outputs rather than once per output; then single vectors, and the last
+// few outputs in one masked vector.
 PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
                                      std::int64_t count, std::uint32_t* out) {
   std::int64_t j = 0;
@@ -181,8 +181,19 @@ PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, con
       s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), load(bj - i)));
     store(out + j, s0);
   }
-  for (; j < count; ++j) {
-    if (n > 0) out[j] += dot_reversed(a, b + n - 1 + j, n);
+  if (j < count) {
+    // The last few outputs: lanes past count are masked off and read nothing.
+    const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count - j)),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i s0 = _mm256_setzero_si256();
+    const std::uint32_t* bj = b + n - 1 + j;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const __m256i bv = _mm256_maskload_epi32(reinterpret_cast<const int*>(bj - i), live);
+      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), bv));
+    }
+    alignas(32) std::uint32_t sum[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sum), s0);
+    for (std::int64_t t = 0; j + t < count; ++t) out[j + t] += sum[t];
   }
 }
 

@@ -29,18 +29,21 @@ inline constexpr std::int64_t kernel_cache_budget = std::int64_t{64} << 20;
 class kernel_cache {
  public:
   // Each key's kernel has `parts` series of up to `full_length` terms.
-  // Preconditions: full_length >= 0, 1 <= parts <= 2, budget_bytes >= 0.
+  // Preconditions: full_length >= 0, 1 <= parts <= max_parts, budget_bytes >= 0.
   kernel_cache(std::int64_t full_length, int parts, std::int64_t budget_bytes)
       : full_(full_length),
         parts_(parts),
         budget_(budget_bytes),
         scratch_(static_cast<std::size_t>(full_length * parts), 0u) {
-    assert(full_length >= 0 && parts >= 1 && parts <= 2 && budget_bytes >= 0);
+    assert(full_length >= 0 && parts >= 1 && parts <= max_parts && budget_bytes >= 0);
   }
 
-  // Terms [0, n) of the kernel of (k1, k2), part p at get(...)[p], valid until the
-  // next call. `build(n, out)` writes terms [0, n) of each part p to out[p].
-  // Preconditions: 0 <= n <= full_length; build gives the same terms for a key
+  static constexpr int max_parts = 4;
+
+  // The kernel of (k1, k2) built for at least n terms, part p at get(...)[p],
+  // valid until the next call. `build(length, out)` writes what a kernel built
+  // for `length` terms holds in each part p (at most `length` values) to out[p].
+  // Preconditions: 0 <= n <= full_length; build gives the same values for a key
   // whatever the length (a longer build extends a shorter one).
   template <class Build>
   const std::uint32_t* const* get(std::int64_t k1, std::int64_t k2, std::int64_t n, Build&& build) {
@@ -99,7 +102,7 @@ class kernel_cache {
   };
 
   void set_parts(std::uint32_t* base, std::int64_t stride) {
-    for (int p = 0; p < 2; ++p) view_[p] = base + (p < parts_ ? p * stride : 0);
+    for (int p = 0; p < max_parts; ++p) view_[p] = base + (p < parts_ ? p * stride : 0);
   }
 
   std::int64_t full_;
@@ -108,7 +111,7 @@ class kernel_cache {
   std::vector<std::uint32_t> scratch_;
   std::unordered_map<key, entry, key_hash> kept_;
   std::unordered_set<key, key_hash> seen_;
-  std::uint32_t* view_[2] = {nullptr, nullptr};
+  std::uint32_t* view_[max_parts] = {};
 };
 
 }  // namespace pathcount

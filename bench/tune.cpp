@@ -9,6 +9,8 @@
 //                    engine gathers them, and each run alone: ns per column of the
 //                    runs' widths;
 //   column step rate the turned rows of "300 1 0 0 900000 3000" stepped;
+//   turned group / alone  the runs of "64 1 0 0 639999 10000" (the columns of a
+//                    wide box, turned) jumped in groups and alone;
 //   transform unit   truncated products of n = 1024, 2048, 4096 by the transform
 //                    against schoolbook: the transform's time per L log2 L over
 //                    schoolbook's time per multiply-add;
@@ -100,6 +102,25 @@ double jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
   double columns = 0;
   for (std::size_t i = 1; i < rr.size(); ++i) columns += static_cast<double>(rr[i].width);
   const double s = median_seconds(runs, [&] { (void)count_rows_with_jumps(box, rr, k, how); });
+  return s * 1e9 / columns;
+}
+
+// The turned box's runs (runs of 64 columns), jumped in groups or alone.
+double turned_jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
+  const staircase box = staircase::of(problem{64, 1, 0, 0, 639999, 10000});
+  const std::vector<row_run> rr = row_runs(box);
+  const std::vector<column_run> cr = column_runs(rr);
+  const grouping how =
+      alone ? grouping{jump_rule::always, 1, 0}
+            : grouping{jump_rule::always, turned_grouping.max_runs, turned_grouping.max_band};
+  if (count_columns_grouped(box, cr, k, how) !=
+      count_columns_grouped(box, cr, scalar_kernels, grouping{jump_rule::never, 1, 0}))
+    fail("turned jumps", k);
+  // The turned rows' widths are the columns' heights.
+  double columns = 0;
+  for (std::size_t i = 0; i + 1 < cr.size(); ++i)
+    columns += static_cast<double>(box.height() - cr[i].low);
+  const double s = median_seconds(runs, [&] { (void)count_columns_grouped(box, cr, k, how); });
   return s * 1e9 / columns;
 }
 
@@ -195,6 +216,8 @@ set_tuning measure(const kernel_set& k) {
   t.costs.group_ns_per_column = jump_ns_per_column(k, false, runs);
   t.costs.alone_ns_per_column = jump_ns_per_column(k, true, runs);
   t.costs.column_step_points_per_ns = column_step_rate(k, runs);
+  t.costs.turned_group_ns_per_column = turned_jump_ns_per_column(k, false, runs);
+  t.costs.turned_alone_ns_per_column = turned_jump_ns_per_column(k, true, runs);
   t.transform_unit = transform_unit(k, runs);
   if (&k == &scalar_kernels) {
     t.min_pass_width = t.min_step_width = 1;  // the scalar loop itself
@@ -212,13 +235,16 @@ void print(const kernel_set& k, const set_tuning& t, const std::string& cpu) {
       "    .costs = {.step_points_per_ns = %.3g,\n"
       "              .group_ns_per_column = %.3g,\n"
       "              .alone_ns_per_column = %.3g,\n"
-      "              .column_step_points_per_ns = %.3g},\n"
+      "              .column_step_points_per_ns = %.3g,\n"
+      "              .turned_group_ns_per_column = %.3g,\n"
+      "              .turned_alone_ns_per_column = %.3g},\n"
       "    .transform_unit = %.3g,\n"
       "    .min_pass_width = %lld,\n"
       "    .min_step_width = %lld,\n"
       "};\n",
       k.name, cpu.c_str(), k.name, t.costs.step_points_per_ns, t.costs.group_ns_per_column,
-      t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns, t.transform_unit,
+      t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns,
+      t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column, t.transform_unit,
       static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width));
 }
 
@@ -233,6 +259,10 @@ void compare(const kernel_set& k, const set_tuning& t) {
   row("alone ns/column", f.costs.alone_ns_per_column, t.costs.alone_ns_per_column);
   row("column step points/ns", f.costs.column_step_points_per_ns,
       t.costs.column_step_points_per_ns);
+  row("turned group ns/column", f.costs.turned_group_ns_per_column,
+      t.costs.turned_group_ns_per_column);
+  row("turned alone ns/column", f.costs.turned_alone_ns_per_column,
+      t.costs.turned_alone_ns_per_column);
   row("transform unit", f.transform_unit, t.transform_unit);
   row("min pass width", static_cast<double>(f.min_pass_width),
       static_cast<double>(t.min_pass_width));

@@ -36,6 +36,8 @@ TEST_P(CostModel, SetCarriesItsFigures) {
   EXPECT_EQ(k.tuning.costs.group_ns_per_column, f->costs.group_ns_per_column);
   EXPECT_EQ(k.tuning.costs.alone_ns_per_column, f->costs.alone_ns_per_column);
   EXPECT_EQ(k.tuning.costs.column_step_points_per_ns, f->costs.column_step_points_per_ns);
+  EXPECT_EQ(k.tuning.costs.turned_group_ns_per_column, f->costs.turned_group_ns_per_column);
+  EXPECT_EQ(k.tuning.costs.turned_alone_ns_per_column, f->costs.turned_alone_ns_per_column);
   EXPECT_EQ(k.series->transform_unit, f->transform_unit) << "the products' cost unit";
   EXPECT_EQ(k.tuning.min_pass_width, f->min_pass_width);
   EXPECT_EQ(k.tuning.min_step_width, f->min_step_width);
@@ -50,7 +52,9 @@ TEST_P(CostModel, JumpPaysSwitchesWhereTheFiguresSay) {
     for (const bool alone : {false, true}) {
       // Worked out here from the file, not through the model's own helper.
       const double rate = turned ? f.costs.column_step_points_per_ns : f.costs.step_points_per_ns;
-      const double per_column = alone ? f.costs.alone_ns_per_column : f.costs.group_ns_per_column;
+      const double per_column =
+          turned ? (alone ? f.costs.turned_alone_ns_per_column : f.costs.turned_group_ns_per_column)
+                 : (alone ? f.costs.alone_ns_per_column : f.costs.group_ns_per_column);
       const double crossover = rate * per_column;
       ASSERT_GT(crossover, 1.0) << k.name;
       const auto pays = [&](std::int64_t t) {

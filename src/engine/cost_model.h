@@ -24,9 +24,11 @@ enum class jump_rule {
 // So a run is jumped when t > rate * cost per column: the crossover, in
 // transitions, that the set's figures imply.
 inline double jump_crossover(const kernel_costs& c, bool alone, bool turned) {
-  const double per_column = alone ? c.alone_ns_per_column : c.group_ns_per_column;
-  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
-  return rate * per_column;
+  if (turned) {
+    return c.column_step_points_per_ns *
+           (alone ? c.turned_alone_ns_per_column : c.turned_group_ns_per_column);
+  }
+  return c.step_points_per_ns * (alone ? c.alone_ns_per_column : c.group_ns_per_column);
 }
 
 // `turned`: the runs of the turned box, whose rows step at the column rate.

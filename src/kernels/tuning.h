@@ -28,6 +28,10 @@ struct kernel_costs {
   // Stepped turned rows (the columns of a wide box, "300 1 0 0 900000 3000"),
   // points per ns.
   double column_step_points_per_ns;
+  // The turned box's runs jumped in groups and alone, ns per column of the
+  // runs' widths ("64 1 0 0 639999 10000", runs of 64 columns).
+  double turned_group_ns_per_column;
+  double turned_alone_ns_per_column;
 };
 
 // Everything measured about one kernel set.
@@ -50,7 +54,9 @@ inline constexpr set_tuning scalar = {
     .costs = {.step_points_per_ns = 1.0,
               .group_ns_per_column = 52,
               .alone_ns_per_column = 450,
-              .column_step_points_per_ns = 1.0},
+              .column_step_points_per_ns = 1.0,
+              .turned_group_ns_per_column = 52,
+              .turned_alone_ns_per_column = 450},
     .transform_unit = 45,
     .min_pass_width = 1,
     .min_step_width = 1,
@@ -63,7 +69,9 @@ inline constexpr set_tuning avx2 = {
     .costs = {.step_points_per_ns = 7.03,
               .group_ns_per_column = 8.56,
               .alone_ns_per_column = 122,
-              .column_step_points_per_ns = 6.13},
+              .column_step_points_per_ns = 6.13,
+              .turned_group_ns_per_column = 8.56,
+              .turned_alone_ns_per_column = 122},
     .transform_unit = 25,
     .min_pass_width = 12,
     .min_step_width = 16,
@@ -78,7 +86,9 @@ inline constexpr set_tuning avx512 = {
     .costs = {.step_points_per_ns = 39,
               .group_ns_per_column = 8.9,
               .alone_ns_per_column = 45,
-              .column_step_points_per_ns = 41},
+              .column_step_points_per_ns = 41,
+              .turned_group_ns_per_column = 8.9,
+              .turned_alone_ns_per_column = 45},
     .transform_unit = 23,
     .min_pass_width = 12,
     .min_step_width = 16,

@@ -127,5 +127,29 @@ TEST(KernelCache, RepeatingStaircasesMatchThePlainSweeps) {
   }
 }
 
+// Wide enough that the rows after the groups go by transform with the kernels'
+// transforms kept (rows of 2048 points and more), every kernel set, against the
+// plain sweep of the best set.
+TEST(KernelCache, WideRepeatingStaircasesMatchThePlainSweep) {
+  const problem boxes[] = {{1, 40, 0, 0, 4500, 180100},
+                           {1, 37, 2, 75, 3000, 111100},
+                           {40, 1, 0, 0, 180000, 4500},
+                           {37, 1, 1, 1, 111000, 3000}};
+  for (const problem& p : boxes) {
+    const staircase box = staircase::of(p);
+    ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
+    const std::vector<row_run> rows = row_runs(box);
+    const std::uint32_t plain = sweep_rows(box, rows, best_kernel_set());
+    for (const kernel_set* k : testing::all_kernel_choices()) {
+      if (!k->supported()) continue;
+      const grouping g{jump_rule::always, 64, 128};
+      const std::uint32_t got = box.full_width() <= box.height()
+                                    ? count_rows_with_jumps(box, rows, *k, g)
+                                    : count_columns_grouped(box, column_runs(rows), *k, g);
+      ASSERT_EQ(got, plain) << k->name << ": " << testing::to_input(p);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pathcount

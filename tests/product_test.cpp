@@ -200,6 +200,52 @@ TEST_P(product_test, short_windows_of_long_factors) {
   }
 }
 
+// Sums of products in the transform domain: one to three pairs, left factors
+// shifted, lengths up to the wrap-free limit, windows anywhere, against the sum
+// of the products by definition.
+TEST_P(product_test, window_of_sum_matches_the_products) {
+  const std::uint64_t seed = 31;
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 200; ++round) {
+    const int log_n = 1 + static_cast<int>(rng() % 11);
+    const i64 n = i64{1} << log_n;
+    const int pairs = 1 + static_cast<int>(rng() % 3);
+    std::vector<spectrum> spectra(static_cast<std::size_t>(2 * pairs));
+    std::vector<const spectrum*> list;
+    // Wrap-free for a window from `first` on: terms(left) + terms(right) - 1 <= n + first.
+    const i64 first = static_cast<i64>(rng() % static_cast<std::uint64_t>(n / 2 + 1));
+    const i64 count = static_cast<i64>(rng() % static_cast<std::uint64_t>(n - first + 1));
+    series want(static_cast<std::size_t>(count), 0u);
+    std::ostringstream what;
+    what << "length " << n << ", window " << first << " + " << count;
+    for (int p = 0; p < pairs; ++p) {
+      const i64 tl = 1 + static_cast<i64>(rng() % static_cast<std::uint64_t>(n));
+      const i64 shift = static_cast<i64>(rng() % 3) == 0 ? 0 : static_cast<i64>(rng() % tl);
+      const i64 nl = tl - shift;
+      const i64 tr =
+          1 + static_cast<i64>(rng() % static_cast<std::uint64_t>(std::min(n, n + first - tl + 1)));
+      const series a = make_series(nl, values::random, rng),
+                   b = make_series(tr, values::random, rng);
+      series shifted(static_cast<std::size_t>(shift), 0u);
+      shifted.insert(shifted.end(), a.begin(), a.end());
+      const series part = reference_window(shifted, b, first, count);
+      for (i64 j = 0; j < count; ++j)
+        want[static_cast<std::size_t>(j)] += part[static_cast<std::size_t>(j)];
+      spectra[static_cast<std::size_t>(2 * p)].assign(a.data(), nl, shift, log_n,
+                                                      spectrum::side::left, *kernels());
+      spectra[static_cast<std::size_t>(2 * p + 1)].assign(b.data(), tr, 0, log_n,
+                                                          spectrum::side::right, *kernels());
+      what << ", pair " << p << ": left " << nl << " shifted " << shift << ", right " << tr;
+    }
+    for (const spectrum& x : spectra) list.push_back(&x);
+    series got(static_cast<std::size_t>(count), 0xDEADBEEFu);
+    window_of_sum(list.data(), pairs, first, count, got.data(), *kernels());
+    ASSERT_TRUE(
+        same(got, want,
+             std::string(kernels()->name) + ", " + what.str() + ", seed " + std::to_string(seed)));
+  }
+}
+
 // Past the transform's bound the factors are split; a low limit makes that happen
 // on short inputs, windows anywhere in the product.
 TEST_P(product_test, transform_split_beyond_its_limit) {

@@ -47,6 +47,7 @@ class turned_ops {
                std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
         window_(static_cast<std::size_t>(h / 2 + 2)),
         scratch_(2 * static_cast<std::size_t>(h) + 70),
+        h_(h),
         e2_(e2),
         series_(&series) {
     for (auto* s : {&group_a_, &run_a_})
@@ -62,6 +63,10 @@ class turned_ops {
   }
   void apply_stretch(const std::uint32_t*, std::int64_t, std::int64_t first, std::int64_t count,
                      std::uint32_t* out) {
+    if (first == 0 && count >= whole_window) {
+      apply_whole(count, out);
+      return;
+    }
     apply(group_a_, group_n_, 0, first, count, out);
   }
 
@@ -73,6 +78,44 @@ class turned_ops {
     for (int r = 0; r < 2; ++r) {
       n[r] = (na - r + 1) / 2;
       for (std::int64_t v = 0; v < n[r]; ++v) half[r][static_cast<std::size_t>(v)] = a[2 * v + r];
+    }
+  }
+
+  // Rows after a group at least this wide go by sums of products (apply_whole).
+  static constexpr std::int64_t whole_window = 2048;
+
+  // The whole row after a group, points 0 .. count - 1, from the group's row:
+  // the even points are a_0 * K_(b, 0) + z a_1 * K_(b, 1) (b the parity of point
+  // 0), the odd ones a_0 * K_(b', 1) + a_1 * K_(b', 0), each sum brought back
+  // from the transform domain at once, the kernels' transforms kept by t.
+  void apply_whole(std::int64_t count, std::uint32_t* out) {
+    const std::int64_t points[2] = {(count + 1) / 2, count / 2};
+    // Left factors of at most half the length, right ones cut there: no wrap.
+    const int log_n = ceil_log2_of(std::max(group_n_[0] + 1, points[0])) + 1;
+    const std::int64_t half = std::int64_t{1} << (log_n - 1);
+    make(t_, std::min(h_, 2 * half));
+    spectrum left[3];  // a_0, a_1, z a_1
+    left[0].assign(group_a_[0].data(), group_n_[0], 0, log_n, spectrum::side::left, *series_);
+    left[1].assign(group_a_[1].data(), group_n_[1], 0, log_n, spectrum::side::left, *series_);
+    left[2].assign(group_a_[1].data(), group_n_[1], 1, log_n, spectrum::side::left, *series_);
+    for (int j0 = 0; j0 < 2; ++j0) {
+      const int b = is_odd(e2_ - j0) ? 1 : 0;
+      // (left, kernel part) per pair; a_1 has no terms when the row is one point.
+      const int use[2][2] = {{0, 2 * b + j0}, {j0 == 0 ? 2 : 1, 2 * b + 1 - j0}};
+      const spectrum* pairs[4];
+      int n_pairs = 0;
+      for (const auto& [l, part] : use) {
+        if (left[l].nonzero() == 0) continue;
+        const std::int64_t terms = std::min(kernel_n_[part % 2], half);
+        pairs[2 * n_pairs] = &left[l];
+        pairs[2 * n_pairs + 1] = &spectra_.get(t_, 0, part, log_n, n_pairs, [&](spectrum& s) {
+          s.assign(kernel_[part], terms, 0, log_n, spectrum::side::right, *series_);
+        });
+        ++n_pairs;
+      }
+      std::uint32_t* w = window_.data();
+      window_of_sum(pairs, n_pairs, 0, points[j0], w, *series_);
+      for (std::int64_t u = 0; u < points[j0]; ++u) out[j0 + 2 * u] = w[u];
     }
   }
 
@@ -91,6 +134,7 @@ class turned_ops {
         });
     for (int p = 0; p < 4; ++p) kernel_[p] = k[p];
     for (int c = 0; c < 2; ++c) kernel_n_[c] = (n - c + 1) / 2;
+    t_ = t;
   }
 
   // out = points first .. first + count - 1 of the Op of a (given split), a's
@@ -126,7 +170,8 @@ class turned_ops {
   std::vector<std::uint32_t> whole_[2], window_, scratch_;
   halves group_a_, run_a_;
   std::int64_t group_n_[2] = {0, 0}, run_n_[2] = {0, 0};
-  std::int64_t e2_;
+  spectrum_cache spectra_{kernel_cache_budget};
+  std::int64_t t_ = 0, h_, e2_;
   const series_kernels* series_;
 };
 

@@ -41,6 +41,7 @@ class row_ops {
       : rows_(w),
         cache_(w, 1, kernel_cache_budget),
         scratch_(static_cast<std::size_t>(w) + 31),
+        width_(w),
         series_(&series) {}
 
   void begin(const std::uint32_t*, std::int64_t) {}
@@ -51,22 +52,49 @@ class row_ops {
   }
   void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
                      std::int64_t count, std::uint32_t* out) {
+    if (first == 0 && count >= whole_window) {
+      apply_whole(a, na, count, out);
+      return;
+    }
     multiply_window(a, na, kernel_, n_, first, count, out, *series_);
   }
 
  private:
+  // Rows after a group at least this wide take the kernel's kept transform.
+  static constexpr std::int64_t whole_window = 2048;
+
+  // out = terms 0 .. count - 1 of a times the last stretch, by transform, the
+  // kernel cut at half the transform's length (so nothing wraps) and its
+  // transform kept by (t, odd) when they recur. out may be a.
+  void apply_whole(const std::uint32_t* a, std::int64_t na, std::int64_t count,
+                   std::uint32_t* out) {
+    const int log_n = ceil_log2_of(std::max(na, count)) + 1;
+    const std::int64_t half = std::int64_t{1} << (log_n - 1);
+    const std::int64_t t = t_, odd = odd_;
+    make(t, odd, std::min(width_, half));
+    spectrum left;
+    left.assign(a, na, 0, log_n, spectrum::side::left, *series_);
+    const spectrum* pair[2] = {&left, &spectra_.get(t, odd, 0, log_n, 0, [&](spectrum& s) {
+                                 s.assign(kernel_, n_, 0, log_n, spectrum::side::right, *series_);
+                               })};
+    window_of_sum(pair, 1, 0, count, out, *series_);
+  }
+
   void make(std::int64_t t, std::int64_t odd, std::int64_t n) {
     kernel_ = cache_.get(t, odd, n, [&](std::int64_t length, std::uint32_t* const* out) {
       full_rows_series(t, odd, length, rows_, out[0], scratch_.data(), *series_);
     })[0];
     n_ = n;
+    t_ = t;
+    odd_ = odd;
   }
 
   binomial_rows rows_;
   kernel_cache cache_;
   std::vector<std::uint32_t> scratch_;
+  spectrum_cache spectra_{kernel_cache_budget};
   const std::uint32_t* kernel_ = nullptr;
-  std::int64_t n_ = 0;
+  std::int64_t n_ = 0, t_ = 0, odd_ = 0, width_;
   const series_kernels* series_;
 };
 

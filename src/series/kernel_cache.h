@@ -1,4 +1,4 @@
-// Run kernels kept for reuse within one count. A staircase whose runs repeat
+// Run kernels, and their transforms, kept for reuse within one count. A staircase whose runs repeat
 // their shapes (a slope 1/N has runs of N rows, give or take one) asks group
 // after group for the same kernels: the stretch of the first j runs of a group is
 // (1 + z)^D (1 - z)^-T with the same (T, D) in every group. A kernel truncated to
@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "kernels/series_kernels.h"
+#include "series/product.h"
 
 namespace pathcount {
 
@@ -112,6 +115,63 @@ class kernel_cache {
   std::unordered_map<key, entry, key_hash> kept_;
   std::unordered_set<key, key_hash> seen_;
   std::uint32_t* view_[max_parts] = {};
+};
+
+// The smallest k with 2^k >= n.
+inline int ceil_log2_of(std::int64_t n) {
+  int k = 0;
+  while ((std::int64_t{1} << k) < n) ++k;
+  return k;
+}
+
+// Transforms of recurring kernels as right factors (series/product.h), by key,
+// part and length, kept like the kernels: a key seen a second time is kept while
+// the budget allows; otherwise the transform is made in scratch space.
+class spectrum_cache {
+ public:
+  explicit spectrum_cache(std::int64_t budget_bytes) : budget_(budget_bytes) {}
+
+  // The spectrum of (k1, k2, part) at 2^log_length, made by make(spectrum&) when
+  // not kept; a kept one stays valid, one made aside until the next call with the
+  // same scratch `slot` (0 or 1).
+  template <class Make>
+  const spectrum& get(std::int64_t k1, std::int64_t k2, int part, int log_length, int slot,
+                      Make&& make) {
+    const key k{k1, k2, part, log_length};
+    if (auto it = kept_.find(k); it != kept_.end()) {
+      ++hits_;
+      return it->second;
+    }
+    const std::int64_t bytes = 3 * (std::int64_t{1} << log_length) * 4;
+    if (!seen_.insert(k).second && bytes_ + bytes <= budget_) {
+      bytes_ += bytes;
+      spectrum& s = kept_[k];
+      make(s);
+      return s;
+    }
+    spectrum& s = scratch_[slot == 0 ? 0 : 1];
+    make(s);
+    return s;
+  }
+
+  std::int64_t hits() const { return hits_; }
+
+ private:
+  struct key {
+    std::int64_t a, b;
+    int part, log;
+    bool operator==(const key&) const = default;
+  };
+  struct key_hash {
+    std::size_t operator()(const key& k) const {
+      return std::hash<std::int64_t>()((k.a * 0x9E3779B97F4A7C15ull) ^ (k.b * 0x85EBCA77ull) ^
+                                       static_cast<std::uint64_t>(k.part * 64 + k.log));
+    }
+  };
+  std::int64_t budget_, bytes_ = 0, hits_ = 0;
+  std::unordered_map<key, spectrum, key_hash> kept_;
+  std::unordered_set<key, key_hash> seen_;
+  spectrum scratch_[2];
 };
 
 }  // namespace pathcount

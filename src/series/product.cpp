@@ -384,4 +384,62 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
   std::fill(out + inside, out + count, 0u);
 }
 
+// ---- Spectra and sums of products ---------------------------------------------
+
+void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
+                      const series_kernels& k) {
+  assert(n >= 0 && shift >= 0 && log_length >= 0 && log_length <= transform_max_log);
+  const i64 size = i64{1} << log_length;
+  assert(shift + n <= size);
+  log_ = log_length;
+  terms_ = shift + n;
+  n_ = n;
+  side_ = role;
+  const auto tables = tables_for(log_length);
+  for (int i = 0; i < 3; ++i) {
+    const ntt_prime& q = primes[i];
+    std::vector<u32>& x = residues_[i];
+    x.assign(static_cast<std::size_t>(size), 0u);
+    k.mul_const(x.data() + shift, s, n, role == side::left ? q.r2 : scale_for(log_length, q), q);
+    k.forward(x.data(), size, tables->forward[i].data(), q);
+  }
+}
+
+void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 count, u32* out,
+                   const series_kernels& k) {
+  assert(pair_count >= 1 && first >= 0 && count >= 0);
+  const int log_n = pairs[0]->log_length();
+  const i64 n = i64{1} << log_n;
+  assert(first + count <= n);
+  i64 shorter = 0;
+  for (int p = 0; p < 2 * pair_count; p += 2) {
+    const spectrum& l = *pairs[p];
+    const spectrum& r = *pairs[p + 1];
+    assert(l.log_length() == log_n && r.log_length() == log_n);
+    assert(l.role() == spectrum::side::left && r.role() == spectrum::side::right);
+    assert(l.terms() + r.terms() - 1 <= n + first);  // nothing wraps into the window
+    shorter += std::min(l.nonzero(), r.nonzero());
+  }
+  assert(shorter <= transform_max_shorter);
+  (void)shorter;
+  const auto tables = tables_for(log_n);
+  std::vector<u32> acc(static_cast<std::size_t>(n)), term(static_cast<std::size_t>(n));
+  std::vector<u32> residues(static_cast<std::size_t>(2 * count));
+  for (int i = 0; i < 3; ++i) {
+    const ntt_prime& q = primes[i];
+    for (int p = 0; p < 2 * pair_count; p += 2) {
+      u32* x = p == 0 ? acc.data() : term.data();
+      std::copy(pairs[p]->residues_[i].begin(), pairs[p]->residues_[i].end(), x);
+      k.pointwise(x, pairs[p + 1]->residues_[i].data(), n, q);
+      if (p > 0)
+        for (i64 j = 0; j < n; ++j) acc[static_cast<std::size_t>(j)] = series_ops::add_mod(
+                                        acc[static_cast<std::size_t>(j)], x[j], q.p);
+    }
+    k.inverse(acc.data(), n, tables->inverse[i].data(), q);
+    if (i < 2)
+      std::copy(acc.begin() + first, acc.begin() + first + count, residues.begin() + i * count);
+  }
+  k.crt(residues.data(), residues.data() + count, acc.data() + first, out, count, crt_for_primes);
+}
+
 }  // namespace pathcount

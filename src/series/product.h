@@ -76,4 +76,41 @@ class fixed_factor {
   std::vector<std::uint32_t> work_;
 };
 
+// A series transformed once for products at one cyclic length 2^log_length, per
+// prime: a factor used in many products (a kernel that recurs), or in several
+// products of one sum (window_of_sum). As a left factor it is kept as s R, as a
+// right factor as s / 2^log_length (mod each prime), so that a pointwise product
+// of the two needs neither conversion nor the inverse transform's division.
+class spectrum {
+ public:
+  enum class side { left, right };
+
+  // The transform of z^shift s(z), s of n terms. Preconditions: shift, n >= 0,
+  // shift + n <= 2^log_length, 0 <= log_length <= transform_max_log.
+  void assign(const std::uint32_t* s, std::int64_t n, std::int64_t shift, int log_length,
+              side role, const series_kernels& k);
+
+  int log_length() const { return log_; }
+  std::int64_t terms() const { return terms_; }  // shift + n
+  std::int64_t nonzero() const { return n_; }    // n
+  side role() const { return side_; }
+  std::int64_t bytes() const { return 3 * (std::int64_t{1} << (log_ < 0 ? 0 : log_)) * 4; }
+
+ private:
+  friend void window_of_sum(const spectrum* const* pairs, int pair_count, std::int64_t first,
+                            std::int64_t count, std::uint32_t* out, const series_kernels& k);
+  std::vector<std::uint32_t> residues_[3];
+  int log_ = -1;
+  std::int64_t terms_ = 0, n_ = 0;
+  side side_ = side::left;
+};
+
+// out[j] = [z^(first + j)] of the sum over p < pair_count of pairs[2p] *
+// pairs[2p + 1] (a left and a right spectrum of one length L), one inverse
+// transform for the whole sum. Preconditions: every pair is wrap-free for the
+// window, terms(left) + terms(right) - 1 <= L + first, and first + count <= L;
+// the sum is exact: the pairs' min(nonzero) add up to at most transform_max_shorter.
+void window_of_sum(const spectrum* const* pairs, int pair_count, std::int64_t first,
+                   std::int64_t count, std::uint32_t* out, const series_kernels& k);
+
 }  // namespace pathcount

@@ -432,8 +432,9 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
       std::copy(pairs[p]->residues_[i].begin(), pairs[p]->residues_[i].end(), x);
       k.pointwise(x, pairs[p + 1]->residues_[i].data(), n, q);
       if (p > 0)
-        for (i64 j = 0; j < n; ++j) acc[static_cast<std::size_t>(j)] = series_ops::add_mod(
-                                        acc[static_cast<std::size_t>(j)], x[j], q.p);
+        for (i64 j = 0; j < n; ++j)
+          acc[static_cast<std::size_t>(j)] =
+              series_ops::add_mod(acc[static_cast<std::size_t>(j)], x[j], q.p);
     }
     k.inverse(acc.data(), n, tables->inverse[i].data(), q);
     if (i < 2)

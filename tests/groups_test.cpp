@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -26,6 +27,14 @@ namespace pathcount {
 namespace {
 
 enum class orientation { tall, wide };
+
+const char* name(orientation o) {
+  return o == orientation::tall ? "tall" : "wide";
+}
+
+void PrintTo(orientation o, std::ostream* os) {
+  *os << name(o);
+}
 
 class ManyCorners : public ::testing::TestWithParam<std::tuple<orientation, const kernel_set*>> {};
 
@@ -134,10 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,
                                             ::testing::ValuesIn(testing::all_kernel_choices())),
                          [](const auto& info) {
                            const kernel_set* k = std::get<1>(info.param);
-                           return std::string(std::get<0>(info.param) == orientation::tall
-                                                  ? "tall"
-                                                  : "wide") +
-                                  "_" + (k ? k->name : "scalar");
+                           return std::string(name(std::get<0>(info.param))) + "_" +
+                                  (k ? k->name : "scalar");
                          });
 
 }  // namespace

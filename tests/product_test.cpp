@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +17,12 @@
 #include "kernels/series_kernels.h"
 
 namespace pathcount {
+
+// Test names and output name the set of loops rather than print its address.
+static void PrintTo(const series_kernels* k, std::ostream* os) {
+  *os << k->name;
+}
+
 namespace {
 
 using u32 = std::uint32_t;
@@ -99,7 +106,7 @@ std::string describe(const char* kernels, const char* method, i64 na, i64 nb, i6
 }
 
 // Every kernel set compiled in; one the CPU cannot run is skipped, not dropped.
-class product_test : public ::testing::TestWithParam<const series_kernels*> {
+class Product : public ::testing::TestWithParam<const series_kernels*> {
  protected:
   void SetUp() override {
     if (!series_kernels_supported(*GetParam())) {
@@ -109,7 +116,7 @@ class product_test : public ::testing::TestWithParam<const series_kernels*> {
   const series_kernels* kernels() const { return GetParam(); }
 };
 
-TEST_P(product_test, every_length_pair_up_to_80) {
+TEST_P(Product, EveryLengthPairUpTo80) {
   const std::uint64_t seed = 20240601;
   std::mt19937_64 rng(seed);
   const values kinds[] = {values::random, values::all_ones, values::small};
@@ -135,7 +142,7 @@ TEST_P(product_test, every_length_pair_up_to_80) {
 
 // Around the Karatsuba leaf (256), the automatic crossover (near 1024), the vector widths, powers
 // of two (the transform length) and the transform's cache block of 2^12.
-TEST_P(product_test, lengths_straddling_switch_points) {
+TEST_P(Product, LengthsStraddlingSwitchPoints) {
   const std::uint64_t seed = 77;
   std::mt19937_64 rng(seed);
   const i64 lengths[] = {7,   8,   9,   15,  16,   17,   31,   32,   33,   47,   48,  49,  63,
@@ -167,7 +174,7 @@ TEST_P(product_test, lengths_straddling_switch_points) {
 
 // Past the transform's bound the factors are split; a low limit makes that happen
 // on short inputs, windows anywhere in the product.
-TEST_P(product_test, transform_split_beyond_its_limit) {
+TEST_P(Product, TransformSplitBeyondItsLimit) {
   const std::uint64_t seed = 5;
   std::mt19937_64 rng(seed);
   for (int round = 0; round < 60; ++round) {
@@ -189,7 +196,7 @@ TEST_P(product_test, transform_split_beyond_its_limit) {
 // (i, t - i) times (2^32 - 1)^2 = 1 mod 2^32: known without a reference, so long
 // products are cheap to check. The middle coefficients are the largest integers
 // the transform recombines (2^20 * (2^32 - 1)^2, about 2^84).
-TEST_P(product_test, long_all_ones_products) {
+TEST_P(Product, LongAllOnesProducts) {
   const i64 na = i64{1} << 20, nb = (i64{1} << 20) - 5;
   const series a(static_cast<std::size_t>(na), 0xFFFFFFFFu),
       b(static_cast<std::size_t>(nb), 0xFFFFFFFFu);
@@ -209,7 +216,7 @@ TEST_P(product_test, long_all_ones_products) {
 }
 
 // Long random products: transform against Karatsuba.
-TEST_P(product_test, long_random_products_transform_against_karatsuba) {
+TEST_P(Product, LongRandomProductsTransformAgainstKaratsuba) {
   const std::uint64_t seed = 1234;
   std::mt19937_64 rng(seed);
   for (const i64 n : {i64{1} << 14, (i64{1} << 15) + 3}) {
@@ -229,7 +236,7 @@ TEST_P(product_test, long_random_products_transform_against_karatsuba) {
 }
 
 // out may be a or b.
-TEST_P(product_test, output_over_an_input) {
+TEST_P(Product, OutputOverAnInput) {
   const std::uint64_t seed = 99;
   std::mt19937_64 rng(seed);
   for (const i64 n : {1, 5, 40, 100, 1000, 3000}) {
@@ -257,7 +264,7 @@ TEST_P(product_test, output_over_an_input) {
 }
 
 // One factor, many products, with and without its cached transform.
-TEST_P(product_test, fixed_factor_matches_reference) {
+TEST_P(Product, FixedFactorMatchesReference) {
   const std::uint64_t seed = 31337;
   std::mt19937_64 rng(seed);
   for (const auto& [nb, max_na] : {std::pair<i64, i64>{0, 10},
@@ -295,7 +302,7 @@ TEST_P(product_test, fixed_factor_matches_reference) {
 }
 
 // The vector kernels against the scalar ones, lengths across the vector widths.
-TEST_P(product_test, kernels_match_scalar) {
+TEST_P(Product, KernelsMatchScalar) {
   const series_kernels& k = *kernels();
   const series_kernels& s = scalar_series;
   std::mt19937_64 rng(4242);
@@ -352,7 +359,7 @@ TEST_P(product_test, kernels_match_scalar) {
 }
 
 // The bound the header states: floor(p0 p1 p2 / (2^32 - 1)^2), exactly.
-TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
+TEST(ProductBound, TransformMaxShorterIsTheLargestExactLength) {
   const mpz_class p = mpz_class(2013265921u) * 1811939329u * 2113929217u;
   const mpz_class top = mpz_class(0xFFFFFFFFu) * 0xFFFFFFFFu;
   const mpz_class n = mpz_class(static_cast<unsigned long>(transform_max_shorter));
@@ -360,7 +367,7 @@ TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
   EXPECT_GE((n + 1) * top, p);
 }
 
-INSTANTIATE_TEST_SUITE_P(kernel_sets, product_test,
+INSTANTIATE_TEST_SUITE_P(KernelSets, Product,
                          ::testing::Values(&scalar_series, &avx2_series, &avx512_series),
                          [](const ::testing::TestParamInfo<const series_kernels*>& info) {
                            return std::string(info.param->name);

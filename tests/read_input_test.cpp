@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/limits.h"
@@ -15,6 +16,10 @@ struct read_case {
   std::string input;
   problem expected;
 };
+
+void PrintTo(const read_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadInput : public ::testing::TestWithParam<read_case> {};
 

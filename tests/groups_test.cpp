@@ -94,7 +94,7 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   const kernel_set* const kernels = std::get<1>(GetParam());
   if (kernels && !kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
   std::mt19937 rng(o == orientation::tall ? 91 : 92);
-  int counted = 0, corners = 0, small = 0;
+  int counted = 0, corners = 0, small = 0, other_side = 0;
   for (int i = 0; i < 40; ++i) {
     const problem p = many_corners(rng, o);
     const staircase box = staircase::of(p);
@@ -125,8 +125,12 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
       ASSERT_EQ(count_columns(box, columns, kernels), expected) << input << ": plain column sweep";
     }
     if (box.full_width() <= 20'000 && box.height() <= 20'000) {
-      ASSERT_EQ(count_columns_grouped(box, columns, kernels), expected)
-          << input << ": the other orientation";
+      // Along the longer side, with that side's default grouping.
+      ++other_side;
+      ASSERT_EQ(by_rows ? count_columns_grouped(box, columns, kernels)
+                        : count_rows_with_jumps(box, rows, kernels),
+                expected)
+          << input << ": the other orientation, " << (by_rows ? "turned columns" : "rows");
     }
     engine_options opt = default_options();
     opt.kernels = kernels;
@@ -136,6 +140,7 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   EXPECT_GT(counted, 25);
   EXPECT_GT(corners, counted * 50);  // the boxes are cut into many corners
   EXPECT_GT(small, 3);
+  EXPECT_GT(other_side, 10);  // and many are counted along the other side too
 }
 
 INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,

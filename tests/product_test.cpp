@@ -301,10 +301,80 @@ TEST_P(Product, FixedFactorMatchesReference) {
   }
 }
 
-// The vector kernels against the scalar ones, lengths across the vector widths.
-TEST_P(Product, KernelsMatchScalar) {
+// The loops written out from their definitions in series_kernels.h, with none
+// of the tricks of the kernel sets: the reference each set is checked against,
+// the scalar one included.
+namespace by_definition {
+
+u32 mont_mul(u32 x, u32 y, const ntt_prime& q) {
+  // x * y / 2^32 mod p, through the inverse of 2^32 modulo the prime p.
+  const std::uint64_t p = q.p;
+  std::uint64_t inverse = 1, power = (std::uint64_t{1} << 32) % p;
+  for (std::uint64_t e = p - 2; e != 0; e >>= 1, power = power * power % p)
+    if (e & 1) inverse = inverse * power % p;
+  return static_cast<u32>(x % p * (y % p) % p * inverse % p);
+}
+
+void axpy(u32* out, const u32* b, i64 n, u32 c) {
+  for (i64 i = 0; i < n; ++i) out[i] += c * b[i];
+}
+
+void mul_add(u32* out, const u32* a, const u32* b, i64 n) {
+  for (i64 i = 0; i < n; ++i) out[i] += a[i] * b[i];
+}
+
+void short_conv(u32* out, const u32* q, int taps, const u32* r, i64 n) {
+  for (i64 j = 0; j < n; ++j) {
+    u32 sum = 0;
+    for (int t = 0; t < taps; ++t) sum += q[t] * r[j + taps - 1 - t];
+    out[j] = sum;
+  }
+}
+
+void varying_conv(const u32* c, i64 stride, const u32* r, i64 n, u32* same, u32* next) {
+  for (i64 j = 0; j < n; ++j) {
+    same[j] = next[j] = 0;
+    for (i64 t = 0; t < 32; ++t) {
+      same[j] += c[t * stride + j] * r[j + 31 - t];
+      next[j] += c[t * stride + j] * r[j + 32 - t];
+    }
+  }
+}
+
+u32 dot_reversed(const u32* a, const u32* b_last, i64 n) {
+  u32 sum = 0;
+  for (i64 i = 0; i < n; ++i) sum += a[i] * b_last[-i];
+  return sum;
+}
+
+void mul_const(u32* dst, const u32* src, i64 n, u32 c, const ntt_prime& q) {
+  for (i64 i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
+}
+
+void pointwise(u32* x, const u32* y, i64 n, const ntt_prime& q) {
+  for (i64 i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
+}
+
+// The transforms and the recombination are checked through the whole products
+// above.
+const series_kernels loops = {.name = "by definition",
+                              .axpy = axpy,
+                              .mul_add = mul_add,
+                              .short_conv = short_conv,
+                              .varying_conv = varying_conv,
+                              .dot_reversed = dot_reversed,
+                              .mul_const = mul_const,
+                              .forward = nullptr,
+                              .inverse = nullptr,
+                              .pointwise = pointwise,
+                              .crt = nullptr};
+
+}  // namespace by_definition
+
+// Each set's loops against their definitions, lengths across the vector widths.
+TEST_P(Product, LoopsMatchTheirDefinitions) {
   const series_kernels& k = *kernels();
-  const series_kernels& s = scalar_series;
+  const series_kernels& s = by_definition::loops;
   std::mt19937_64 rng(4242);
   const ntt_prime q{2013265921u, 2281701377u, 1172168163u, 31, 27};
   for (i64 n = 0; n <= 70; ++n) {

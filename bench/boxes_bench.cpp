@@ -13,6 +13,7 @@
 #include "engine/count.h"
 #include "engine/row_jumps.h"
 #include "model/runs.h"
+#include "support/many_corners.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -56,11 +57,21 @@ void run(benchmark::State& state, const problem& p, engine_options opt) {
 // Boxes a shallow boundary cuts into about ten thousand corners: the default
 // engine (groups of runs) beside the same count jumping each run on its own
 // (one product a run), same box, same run. Gpoints is points of the box per ns.
-constexpr box_case corner_boxes[] = {
-    {"tall_1e4_slope_1_over_1000", {1, 1000, 0, 0, 10000, 10000000}},
-    {"tall_1e4_slope_1_over_10000", {1, 10000, 0, 0, 10000, 100000000}},
-    {"wide_1e4_slope_1000", {1000, 1, 0, 0, 10000000, 10000}},
-    {"wide_1e4_slope_10000", {10000, 1, 0, 0, 100000000, 10000}},
+// From the tests' maker of many-corner staircases: 10^4 runs of 1000 or 10^4
+// rows from row 0, or 10^4 rows each 1000 or 10^4 points wider than the last,
+// start and target on the bound: {1, 1000, 0, 0, 10000, 10000000},
+// {1, 10000, 0, 0, 10000, 100000000}, {1000, 1, 0, 0, 10000000, 10000} and
+// {10000, 1, 0, 0, 100000000, 10000}.
+struct corner_case {
+  const char* name;
+  testing::corner_shape shape;
+};
+
+const corner_case corner_boxes[] = {
+    {"tall_1e4_slope_1_over_1000", {.corners = 10000, .run = 1000}},
+    {"tall_1e4_slope_1_over_10000", {.corners = 10000, .run = 10000}},
+    {"wide_1e4_slope_1000", {.wide = true, .corners = 10000, .run = 1000}},
+    {"wide_1e4_slope_10000", {.wide = true, .corners = 10000, .run = 10000}},
 };
 
 std::uint32_t run_by_run(const problem& p) {
@@ -85,11 +96,12 @@ void corners(benchmark::State& state, const problem& p, bool grouped) {
 }
 
 const bool registered = [] {
-  for (const box_case& b : corner_boxes) {
-    benchmark::RegisterBenchmark((std::string(b.name) + "/run_by_run").c_str(), corners, b.p, false)
+  for (const corner_case& b : corner_boxes) {
+    const problem p = testing::many_corners(b.shape);
+    benchmark::RegisterBenchmark((std::string(b.name) + "/run_by_run").c_str(), corners, p, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark((std::string(b.name) + "/grouped").c_str(), corners, b.p, true)
+    benchmark::RegisterBenchmark((std::string(b.name) + "/grouped").c_str(), corners, p, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }

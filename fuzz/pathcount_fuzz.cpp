@@ -26,6 +26,7 @@
 #include "io/read_input.h"
 #include "support/engine_variants.h"
 #include "support/limits.h"
+#include "support/many_corners.h"
 #include "support/reference.h"
 #include "support/text.h"
 #include "surface.h"
@@ -161,33 +162,17 @@ std::optional<problem> many_corners(const problem& p) {
   const auto low = [](std::int32_t v, std::uint32_t mod) {
     return static_cast<std::uint32_t>(v) % mod;
   };
-  const std::int64_t corners = 1 + low(p.s1, 300);
-  const std::int64_t run = std::int64_t{1} << low(p.e1, 12);
-  const std::int64_t k = 1 + low(p.m, 4);
-  const std::int64_t jitter = static_cast<std::int64_t>(low(p.n, 3)) - 1;
-  const bool wide = (low(p.e2, 2)) != 0;
-  const std::int64_t slow = std::max<std::int64_t>(1, k * run + jitter);
-  problem b;
-  std::int64_t rows = 0;
-  if (wide) {
-    rows = corners;
-    b.m = static_cast<std::int32_t>(slow);
-    b.n = static_cast<std::int32_t>(k);
-  } else {
-    rows = corners * run + low(p.e2, static_cast<std::uint32_t>(run));
-    b.m = static_cast<std::int32_t>(k);
-    b.n = static_cast<std::int32_t>(slow);
-  }
-  const double q = static_cast<double>(b.m) / b.n;
-  const std::int64_t y_max =
-      static_cast<std::int64_t>(std::min(2e9 / std::max(q, 1.0), 2e9)) - rows;
-  if (y_max < 0) return std::nullopt;
-  b.s2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.s2) % (y_max + 1));
-  b.e2 = static_cast<std::int32_t>(b.s2 + rows);
-  b.s1 =
-      static_cast<std::int32_t>(std::floor(q * b.s2)) - static_cast<std::int32_t>(low(p.m >> 8, 3));
-  b.e1 =
-      static_cast<std::int32_t>(std::floor(q * b.e2)) - static_cast<std::int32_t>(low(p.n >> 8, 2));
+  pathcount::testing::corner_shape s;
+  s.wide = low(p.e2, 2) != 0;
+  s.corners = 1 + low(p.s1, 300);
+  s.run = std::int64_t{1} << low(p.e1, 12);
+  s.k = 1 + low(p.m, 4);
+  s.jitter = static_cast<std::int64_t>(low(p.n, 3)) - 1;
+  if (!s.wide) s.extra_rows = low(p.e2, static_cast<std::uint32_t>(s.run));
+  s.first_row = low(p.s2, static_cast<std::uint32_t>(pathcount::testing::highest_first_row(s) + 1));
+  s.start_inside = low(p.m >> 8, 3);
+  s.target_inside = low(p.n >> 8, 2);
+  const problem b = pathcount::testing::many_corners(s);
   const double area =
       (static_cast<double>(b.e1) - b.s1 + 1) * (static_cast<double>(b.e2) - b.s2 + 1);
   if (b.e1 < b.s1 || area > static_cast<double>(budget)) return std::nullopt;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "support/limits.h"
 #include "support/reference.h"
 #include "surface.h"
@@ -18,6 +21,10 @@ struct count_case {
   problem p;
   std::int32_t expected;
 };
+
+void PrintTo(const count_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Count : public ::testing::TestWithParam<count_case> {};
 

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,7 +20,8 @@
 #include "model/runs.h"
 #include "support/column_count.h"
 #include "support/engine_variants.h"
-#include "support/limits.h"
+#include "support/groupings.h"
+#include "support/many_corners.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -27,58 +29,49 @@ namespace {
 
 enum class orientation { tall, wide };
 
+const char* name(orientation o) {
+  return o == orientation::tall ? "tall" : "wide";
+}
+
+void PrintTo(orientation o, std::ostream* os) {
+  *os << name(o);
+}
+
 class ManyCorners : public ::testing::TestWithParam<std::tuple<orientation, const kernel_set*>> {};
 
-// A box cut by a staircase of about `corners` corners, each run `run` rows long
-// (tall) or each row `run` points wider than the last (wide), its first row near
-// 0, 2^24 or the top of the 32-bit range.
-problem many_corners(std::mt19937& rng, orientation o) {
+// A box cut by a staircase of about 1 to 2500 corners, each run 1 to 2^20 rows
+// long (tall) or each row that many points wider than the last (wide), its
+// first row near 0, 2^24 or the top of the 32-bit range.
+problem random_many_corners(std::mt19937& rng, orientation o) {
   const auto pick = [&](std::int64_t lo, std::int64_t hi) {
     return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
   };
-  const std::int64_t corners = pick(1, rng() % 4 == 0 ? 2500 : 300);
-  const std::int64_t run = std::int64_t{1} << pick(0, 20);  // 1 .. 2^20
-  const std::int64_t k = pick(1, 9);                        // the slope as k / (k * run) ...
-  const std::int64_t jitter = pick(-1, 1);                  // ... give or take
-  const std::int64_t span = std::min<std::int64_t>(corners * run, 2'000'000'000);
-  const std::int64_t room = testing::max32 - span - 2;
-  std::int64_t y0 = 0;
+  using place = testing::corner_shape::place;
+  testing::corner_shape s;
+  s.wide = o == orientation::wide;
+  s.corners = pick(1, rng() % 4 == 0 ? 2500 : 300);
+  s.run = std::int64_t{1} << pick(0, 20);
+  s.k = pick(1, 9);
+  s.jitter = pick(-1, 1);
   switch (rng() % 3) {
     case 0:
-      y0 = pick(0, 1000);
+      s.near = place::zero;
+      s.first_row = pick(0, 1000);
       break;
     case 1:
-      y0 = std::min<std::int64_t>(pick((1 << 24) - 100, (1 << 24) + 100), room);
+      s.near = place::two_to_24;
+      s.first_row = pick(-100, 100);
       break;
     default:
-      y0 = std::max<std::int64_t>(0, room - pick(0, 1000));
+      s.near = place::top;
+      s.first_row = -pick(0, 1000);
       break;
   }
-  problem p;
-  if (o == orientation::tall) {
-    p.m = static_cast<std::int32_t>(k);
-    p.n = static_cast<std::int32_t>(std::max<std::int64_t>(1, k * run + jitter));
-    p.s2 = static_cast<std::int32_t>(y0);
-    p.e2 = static_cast<std::int32_t>(y0 + span + pick(0, run));
-  } else {
-    // Each row `run` points wider: few rows, since the widths reach 2^31 fast.
-    const std::int64_t rows = std::min<std::int64_t>(corners, 2'000'000'000 / run);
-    p.m = static_cast<std::int32_t>(std::max<std::int64_t>(1, k * run + jitter));
-    p.n = static_cast<std::int32_t>(k);
-    y0 = std::min<std::int64_t>(y0, 2'000'000'000 / run - rows);
-    p.s2 = static_cast<std::int32_t>(y0);
-    p.e2 = static_cast<std::int32_t>(y0 + rows);
-  }
-  const double q = static_cast<double>(p.m) / p.n;
-  const double start = std::floor(q * p.s2), end = std::floor(q * p.e2);
-  p.s1 = static_cast<std::int32_t>(std::clamp(start - static_cast<double>(pick(0, 2)), -1e9, 2e9));
-  p.e1 = static_cast<std::int32_t>(std::clamp(end - static_cast<double>(pick(0, 1)), -1e9, 2e9));
-  return p;
+  if (!s.wide) s.extra_rows = pick(0, s.run);
+  s.start_inside = pick(0, 2);
+  s.target_inside = pick(0, 1);
+  return testing::many_corners(s);
 }
-
-const grouping groupings[] = {{jump_rule::always, 2, 3},   {jump_rule::always, 7, 5},
-                              {jump_rule::always, 32, 64}, {jump_rule::always, 1000, 100000},
-                              {jump_rule::by_cost, 1, 0},  {}};
 
 TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   const orientation o = std::get<0>(GetParam());
@@ -86,9 +79,9 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   if (!set->supported()) GTEST_SKIP() << set->name << ": this CPU lacks the set";
   const kernel_set& kernels = *set;
   std::mt19937 rng(o == orientation::tall ? 91 : 92);
-  int counted = 0, corners = 0, small = 0;
+  int counted = 0, corners = 0, small = 0, other_side = 0;
   for (int i = 0; i < 40; ++i) {
-    const problem p = many_corners(rng, o);
+    const problem p = random_many_corners(rng, o);
     const staircase box = staircase::of(p);
     if (!box.start_admissible() || !box.target_admissible()) continue;
     const std::vector<row_run> rows = row_runs(box);
@@ -102,11 +95,11 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
     ++counted;
     corners += static_cast<int>(std::min(rows.size(), columns.size()));
     const std::string input = testing::to_input(p);
-    const std::uint32_t expected = count({jump_rule::always, 1, 0});
-    for (const grouping& g : groupings) {
+    // One run at a time, then every other grouping.
+    const std::uint32_t expected = count(testing::groupings[0]);
+    for (const grouping& g : std::span(testing::groupings).subspan(1)) {
       ASSERT_EQ(count(g), expected)
-          << input << ": " << (by_rows ? "rows" : "turned columns") << ", groups of " << g.max_runs
-          << " within " << g.max_band << (g.rule == jump_rule::always ? ", always" : ", by cost");
+          << input << ": " << (by_rows ? "rows" : "turned columns") << ", " << testing::describe(g);
     }
     if (box.full_width() <= box.height() && box.full_width() * box.height() < 20'000'000) {
       ++small;
@@ -118,8 +111,12 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
           << input << ": plain column sweep";
     }
     if (box.full_width() <= 20'000 && box.height() <= 20'000) {
-      ASSERT_EQ(count_columns_grouped(box, columns, kernels), expected)
-          << input << ": the other orientation";
+      // Along the longer side, with that side's default grouping.
+      ++other_side;
+      ASSERT_EQ(by_rows ? count_columns_grouped(box, columns, kernels)
+                        : count_rows_with_jumps(box, rows, kernels),
+                expected)
+          << input << ": the other orientation, " << (by_rows ? "turned columns" : "rows");
     }
     engine_options opt = default_options();
     opt.kernels = set;
@@ -129,16 +126,15 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
   EXPECT_GT(counted, 25);
   EXPECT_GT(corners, counted * 50);  // the boxes are cut into many corners
   EXPECT_GT(small, 3);
+  EXPECT_GT(other_side, 10);  // and many are counted along the other side too
 }
 
 INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,
                          ::testing::Combine(::testing::Values(orientation::tall, orientation::wide),
                                             ::testing::ValuesIn(testing::all_kernel_choices())),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == orientation::tall
-                                                  ? "tall"
-                                                  : "wide") +
-                                  "_" + std::get<1>(info.param)->name;
+                           return std::string(name(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param)->name;
                          });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/runs.h"
 #include "support/column_count.h"
 #include "support/engine_variants.h"
+#include "support/groupings.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -91,24 +92,12 @@ std::vector<way> all_ways(const kernel_set& k) {
     ways.push_back({"rows, " + set, [&k](const staircase& b, const std::vector<row_run>& r) {
                       return sweep_rows(b, r, k);
                     }});
-    // Groups of every size: one run alone, a few, the default, and as many as
-    // there are, with bands narrow and wide, so that every band path runs.
-    const grouping groupings[] = {{jump_rule::always, 1, 0},    {jump_rule::always, 2, 3},
-                                  {jump_rule::always, 3, 1000}, {jump_rule::always, 7, 5},
-                                  {jump_rule::always, 32, 64},  {jump_rule::always, 1000, 100000},
-                                  {jump_rule::by_cost, 1, 0},   {}};
-    for (const grouping& g : groupings) {
-      ways.push_back({"turned columns, " + set +
-                          (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
-                          ", groups of " + std::to_string(g.max_runs) + " runs within " +
-                          std::to_string(g.max_band),
+    for (const grouping& g : testing::groupings) {
+      ways.push_back({"turned columns, " + set + ", " + testing::describe(g),
                       [&k, g](const staircase& b, const std::vector<row_run>& r) {
                         return count_columns_grouped(b, column_runs(r), k, g);
                       }});
-      ways.push_back({"rows, " + set +
-                          (g.rule == jump_rule::always ? ", always jump" : ", by cost") +
-                          ", groups of " + std::to_string(g.max_runs) + " runs within " +
-                          std::to_string(g.max_band),
+      ways.push_back({"rows, " + set + ", " + testing::describe(g),
                       [&k, g](const staircase& b, const std::vector<row_run>& r) {
                         return count_rows_with_jumps(b, r, k, g);
                       }});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -161,12 +162,22 @@ std::vector<row_pass> passes(const kernel_set& k) {
   return v;
 }
 
+// The pass list as the sweeps read it, up to the first row count of 0: the full
+// pass, then passes of fewer rows each, every one with its loop; past the end of
+// the list nothing, since a pass there would never run.
 TEST_P(Kernels, ShorterPassesHaveFewerRows) {
   const kernel_set& k = *GetParam();
   const std::vector<row_pass> v = passes(k);
+  EXPECT_GT(v[0].rows, 0) << k.name;
+  EXPECT_NE(v[0].run, nullptr) << k.name;
   for (std::size_t i = 1; i < v.size(); ++i) {
     EXPECT_LT(v[i].rows, v[i - 1].rows) << k.name;
+    EXPECT_GT(v[i].rows, 0) << k.name;
     EXPECT_NE(v[i].run, nullptr) << k.name;
+  }
+  for (std::size_t i = v.size() - 1; i < std::size(k.shorter); ++i) {
+    EXPECT_EQ(k.shorter[i].rows, 0) << k.name << ": shorter pass " << i << " after the end";
+    EXPECT_EQ(k.shorter[i].run, nullptr) << k.name << ": shorter pass " << i << " after the end";
   }
   EXPECT_LE(k.pass_rows, max_pass_rows) << k.name;
 }

@@ -5,6 +5,7 @@
 // measured by the benchmarks, not here.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/count.h"
@@ -18,6 +19,10 @@ struct large_case {
   problem p;
   std::int32_t expected;
 };
+
+void PrintTo(const large_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LargeBoxes : public ::testing::TestWithParam<large_case> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace pathcount {
@@ -13,6 +14,16 @@ struct print_case {
   std::int32_t count;
   const char* text;
 };
+
+// The case's name: "value_" and its text, "minus_" for the sign.
+std::string name(const print_case& c) {
+  const std::string text = c.text;
+  return "value_" + (text[0] == '-' ? "minus_" + text.substr(1) : text);
+}
+
+void PrintTo(const print_case& c, std::ostream* os) {
+  *os << name(c);
+}
 
 class PrintCount : public ::testing::TestWithParam<print_case> {};
 
@@ -27,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Values, PrintCount,
                                            print_case{-1, "-1"}, print_case{10, "10"},
                                            print_case{-980045121, "-980045121"},
                                            print_case{2147483647, "2147483647"},
-                                           print_case{-2147483647 - 1, "-2147483648"}));
+                                           print_case{-2147483647 - 1, "-2147483648"}),
+                         [](const auto& info) { return name(info.param); });
 
 }  // namespace
 }  // namespace pathcount

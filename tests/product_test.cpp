@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/karatsuba.h"
 
 namespace pathcount {
+
 namespace {
 
 using u32 = std::uint32_t;
@@ -106,7 +108,7 @@ std::string describe(const char* kernels, const char* method, i64 na, i64 nb, i6
 }
 
 // Every kernel set compiled in; one the CPU cannot run is skipped, not dropped.
-class product_test : public ::testing::TestWithParam<const kernel_set*> {
+class Product : public ::testing::TestWithParam<const kernel_set*> {
  protected:
   void SetUp() override {
     if (!GetParam()->supported()) {
@@ -116,7 +118,7 @@ class product_test : public ::testing::TestWithParam<const kernel_set*> {
   const series_kernels* kernels() const { return GetParam()->series; }
 };
 
-TEST_P(product_test, every_length_pair_up_to_80) {
+TEST_P(Product, EveryLengthPairUpTo80) {
   const std::uint64_t seed = 20240601;
   std::mt19937_64 rng(seed);
   const values kinds[] = {values::random, values::all_ones, values::small};
@@ -142,7 +144,7 @@ TEST_P(product_test, every_length_pair_up_to_80) {
 
 // Around the Karatsuba leaf (256), the automatic crossover (near 1024), the vector widths, powers
 // of two (the transform length) and the transform's cache block of 2^12.
-TEST_P(product_test, lengths_straddling_switch_points) {
+TEST_P(Product, LengthsStraddlingSwitchPoints) {
   const std::uint64_t seed = 77;
   std::mt19937_64 rng(seed);
   const i64 lengths[] = {7,   8,   9,   15,  16,   17,   31,   32,   33,   47,   48,  49,  63,
@@ -176,7 +178,7 @@ TEST_P(product_test, lengths_straddling_switch_points) {
 // most terms meet every coefficient of the window (one window of dot products),
 // the rest are edges; counts around the vector blocks (8, 32), windows at the
 // product's ends and in its middle.
-TEST_P(product_test, short_windows_of_long_factors) {
+TEST_P(Product, ShortWindowsOfLongFactors) {
   const std::uint64_t seed = 99;
   std::mt19937_64 rng(seed);
   const i64 counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 63, 64, 65, 97, 129};
@@ -203,7 +205,7 @@ TEST_P(product_test, short_windows_of_long_factors) {
 // Sums of products in the transform domain: one to three pairs, left factors
 // shifted, lengths up to the wrap-free limit, windows anywhere, against the sum
 // of the products by definition.
-TEST_P(product_test, window_of_sum_matches_the_products) {
+TEST_P(Product, WindowOfSumMatchesTheProducts) {
   const std::uint64_t seed = 31;
   std::mt19937_64 rng(seed);
   for (int round = 0; round < 200; ++round) {
@@ -248,7 +250,7 @@ TEST_P(product_test, window_of_sum_matches_the_products) {
 
 // Past the transform's bound the factors are split; a low limit makes that happen
 // on short inputs, windows anywhere in the product.
-TEST_P(product_test, transform_split_beyond_its_limit) {
+TEST_P(Product, TransformSplitBeyondItsLimit) {
   const std::uint64_t seed = 5;
   std::mt19937_64 rng(seed);
   for (int round = 0; round < 60; ++round) {
@@ -270,7 +272,7 @@ TEST_P(product_test, transform_split_beyond_its_limit) {
 // (i, t - i) times (2^32 - 1)^2 = 1 mod 2^32: known without a reference, so long
 // products are cheap to check. The middle coefficients are the largest integers
 // the transform recombines (2^20 * (2^32 - 1)^2, about 2^84).
-TEST_P(product_test, long_all_ones_products) {
+TEST_P(Product, LongAllOnesProducts) {
   const i64 na = i64{1} << 20, nb = (i64{1} << 20) - 5;
   const series a(static_cast<std::size_t>(na), 0xFFFFFFFFu),
       b(static_cast<std::size_t>(nb), 0xFFFFFFFFu);
@@ -290,7 +292,7 @@ TEST_P(product_test, long_all_ones_products) {
 }
 
 // Long random products: transform against Karatsuba.
-TEST_P(product_test, long_random_products_transform_against_karatsuba) {
+TEST_P(Product, LongRandomProductsTransformAgainstKaratsuba) {
   const std::uint64_t seed = 1234;
   std::mt19937_64 rng(seed);
   for (const i64 n : {i64{1} << 14, (i64{1} << 15) + 3}) {
@@ -310,7 +312,7 @@ TEST_P(product_test, long_random_products_transform_against_karatsuba) {
 }
 
 // out may be a or b.
-TEST_P(product_test, output_over_an_input) {
+TEST_P(Product, OutputOverAnInput) {
   const std::uint64_t seed = 99;
   std::mt19937_64 rng(seed);
   for (const i64 n : {1, 5, 40, 100, 1000, 3000}) {
@@ -338,7 +340,7 @@ TEST_P(product_test, output_over_an_input) {
 }
 
 // One factor, many products, with and without its cached transform.
-TEST_P(product_test, fixed_factor_matches_reference) {
+TEST_P(Product, FixedFactorMatchesReference) {
   const std::uint64_t seed = 31337;
   std::mt19937_64 rng(seed);
   for (const auto& [nb, max_na] : {std::pair<i64, i64>{0, 10},
@@ -375,13 +377,87 @@ TEST_P(product_test, fixed_factor_matches_reference) {
   }
 }
 
-// The vector sets alone: their loops against the scalar ones.
-class vector_series_test : public product_test {};
+// The loops written out from their definitions in series_kernels.h, with none
+// of the tricks of the kernel sets: the reference each set is checked against,
+// the scalar one included.
+namespace by_definition {
 
-// The vector kernels against the scalar ones, lengths across the vector widths.
-TEST_P(vector_series_test, kernels_match_scalar) {
+u32 mont_mul(u32 x, u32 y, const ntt_prime& q) {
+  // x * y / 2^32 mod p, through the inverse of 2^32 modulo the prime p.
+  const std::uint64_t p = q.p;
+  std::uint64_t inverse = 1, power = (std::uint64_t{1} << 32) % p;
+  for (std::uint64_t e = p - 2; e != 0; e >>= 1, power = power * power % p)
+    if (e & 1) inverse = inverse * power % p;
+  return static_cast<u32>(x % p * (y % p) % p * inverse % p);
+}
+
+void axpy(u32* out, const u32* b, i64 n, u32 c) {
+  for (i64 i = 0; i < n; ++i) out[i] += c * b[i];
+}
+
+void mul_add(u32* out, const u32* a, const u32* b, i64 n) {
+  for (i64 i = 0; i < n; ++i) out[i] += a[i] * b[i];
+}
+
+void short_conv(u32* out, const u32* q, int taps, const u32* r, i64 n) {
+  for (i64 j = 0; j < n; ++j) {
+    u32 sum = 0;
+    for (int t = 0; t < taps; ++t) sum += q[t] * r[j + taps - 1 - t];
+    out[j] = sum;
+  }
+}
+
+void varying_conv(const u32* c, i64 stride, const u32* r, i64 n, u32* same, u32* next) {
+  for (i64 j = 0; j < n; ++j) {
+    same[j] = next[j] = 0;
+    for (i64 t = 0; t < 32; ++t) {
+      same[j] += c[t * stride + j] * r[j + 31 - t];
+      next[j] += c[t * stride + j] * r[j + 32 - t];
+    }
+  }
+}
+
+u32 dot_reversed(const u32* a, const u32* b_last, i64 n) {
+  u32 sum = 0;
+  for (i64 i = 0; i < n; ++i) sum += a[i] * b_last[-i];
+  return sum;
+}
+
+void window_dots(const u32* a, i64 n, const u32* b, i64 count, u32* out) {
+  for (i64 j = 0; j < count; ++j)
+    for (i64 i = 0; i < n; ++i) out[j] += a[i] * b[n - 1 - i + j];
+}
+
+void mul_const(u32* dst, const u32* src, i64 n, u32 c, const ntt_prime& q) {
+  for (i64 i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
+}
+
+void pointwise(u32* x, const u32* y, i64 n, const ntt_prime& q) {
+  for (i64 i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
+}
+
+// The transforms and the recombination are checked through the whole products
+// above.
+const series_kernels loops = {.name = "by definition",
+                              .axpy = axpy,
+                              .mul_add = mul_add,
+                              .short_conv = short_conv,
+                              .varying_conv = varying_conv,
+                              .dot_reversed = dot_reversed,
+                              .window_dots = window_dots,
+                              .mul_const = mul_const,
+                              .forward = nullptr,
+                              .inverse = nullptr,
+                              .pointwise = pointwise,
+                              .crt = nullptr,
+                              .transform_unit = 0};
+
+}  // namespace by_definition
+
+// Each set's loops against their definitions, lengths across the vector widths.
+TEST_P(Product, LoopsMatchTheirDefinitions) {
   const series_kernels& k = *kernels();
-  const series_kernels& s = scalar_series;
+  const series_kernels& s = by_definition::loops;
   std::mt19937_64 rng(4242);
   const ntt_prime q{2013265921u, 2281701377u, 1172168163u, 31, 27};
   for (i64 n = 0; n <= 70; ++n) {
@@ -444,7 +520,7 @@ TEST_P(vector_series_test, kernels_match_scalar) {
 }
 
 // The bound the header states: floor(p0 p1 p2 / (2^32 - 1)^2), exactly.
-TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
+TEST(ProductBound, TransformMaxShorterIsTheLargestExactLength) {
   const mpz_class p = mpz_class(2013265921u) * 1811939329u * 2113929217u;
   const mpz_class top = mpz_class(0xFFFFFFFFu) * 0xFFFFFFFFu;
   const mpz_class n = mpz_class(static_cast<unsigned long>(transform_max_shorter));
@@ -452,19 +528,7 @@ TEST(product_bound, transform_max_shorter_is_the_largest_exact_length) {
   EXPECT_GE((n + 1) * top, p);
 }
 
-INSTANTIATE_TEST_SUITE_P(kernel_sets, product_test,
-                         ::testing::ValuesIn(testing::all_kernel_choices()),
-                         [](const ::testing::TestParamInfo<const kernel_set*>& info) {
-                           return std::string(info.param->name);
-                         });
-
-std::vector<const kernel_set*> vector_sets() {
-  std::vector<const kernel_set*> v = testing::all_kernel_choices();
-  std::erase(v, &scalar_kernels);
-  return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(kernel_sets, vector_series_test, ::testing::ValuesIn(vector_sets()),
+INSTANTIATE_TEST_SUITE_P(KernelSets, Product, ::testing::ValuesIn(testing::all_kernel_choices()),
                          [](const ::testing::TestParamInfo<const kernel_set*>& info) {
                            return std::string(info.param->name);
                          });

@@ -2,6 +2,8 @@
 // closed-form jump: the one place that decides, with the measured constants.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/kernels.h"
@@ -52,5 +54,56 @@ struct grouping {
 
 inline constexpr grouping turned_grouping{jump_rule::by_cost, turned_group_max_runs,
                                           turned_group_max_band};
+
+}  // namespace pathcount
+
+#include <vector>
+
+#include "model/runs.h"
+
+namespace pathcount {
+
+// Divide and conquer (engine/divide_conquer.h) costs about dc_ns_per_unit
+// L log2(L)^3 for a box of height plus width L, whatever its corners; the whole
+// box costs its stepped points at the kernel set's step rate, less what its
+// grouped runs save (a run that pays a jump costs its width times the group
+// cost per column, as in jump_pays). Divide and conquer is taken when it is
+// estimated faster by dc_margin, so that near the crossover the sweep keeps the box.
+// Measured with `bench/dc_bench curve SET` on `1 1 0 0 n n`, one pinned AMD EPYC
+// Zen 3 core: AVX2 0.62 - 0.9 ns per unit for n = 10^5 .. 10^6 (0.91 s, 3.81 s,
+// 11.35 s at 10^5, 3 10^5, 10^6); the scalar loops TODO. AVX-512 could not be
+// measured here: it takes the AVX2 figure, which can only make it keep the
+// (much faster) AVX-512 sweep longer.
+inline constexpr double dc_ns_per_unit_vector = 0.9;
+inline constexpr double dc_ns_per_unit_scalar = 2.0;
+inline constexpr double dc_margin = 1.2;
+
+inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set* k) {
+  const double l = static_cast<double>(width + height);
+  const double lg = std::log2(l);
+  return (k ? dc_ns_per_unit_vector : dc_ns_per_unit_scalar) * l * lg * lg * lg;
+}
+
+inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set* k) {
+  const kernel_costs& c = k ? k->costs : scalar_costs;
+  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+  double ns = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const double t = static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows());
+    const double w = static_cast<double>(runs[i].width);
+    ns += std::min(t * w / rate, w * c.group_ns_per_column);
+  }
+  return ns;
+}
+
+inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t width,
+                                std::int64_t height, const kernel_set* k) {
+  // Cheap first: the box's area bounds the whole-box cost from above.
+  const kernel_costs& c = k ? k->costs : scalar_costs;
+  const double dc = dc_margin * divide_conquer_ns(width, height, k);
+  if (static_cast<double>(width) * static_cast<double>(height) / c.step_points_per_ns < dc / 2)
+    return false;
+  return whole_box_ns(runs, width > height, k) > dc;
+}
 
 }  // namespace pathcount

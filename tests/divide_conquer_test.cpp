@@ -22,6 +22,7 @@
 #include "series/binomial.h"
 #include "series/binomial_powers.h"
 #include "series/composition.h"
+#include "series/free_paths.h"
 #include "series/free_rectangle.h"
 #include "series/power_projection.h"
 #include "support/reference.h"
@@ -194,8 +195,17 @@ TEST_P(Series, FreeRectangleTransfersMatchStepping) {
       right = zero_b;
       add_left_to_top(r, src.data(), top.data(), rows, k(), leaf);
       ASSERT_EQ(top, top_s) << "left to top, " << describe(r) << ", leaf " << leaf;
-      add_left_to_right(r, src.data(), right.data(), rows, k(), leaf);
+      add_left_to_right(r, src.data(), right.data(), rows, k());
       ASSERT_EQ(right, right_s) << "left to right, " << describe(r) << ", leaf " << leaf;
+    }
+    // The left -> right kernels are single free-path counts.
+    poly from_even(static_cast<std::size_t>(r.b)), from_odd(from_even.size());
+    right_edge_kernels(r.a, r.b, rows, from_even.data(), from_odd.data());
+    for (i64 d = 0; d < r.b; d += d < 70 ? 1 : 7) {  // free_paths is slow
+      ASSERT_EQ(from_even[static_cast<std::size_t>(d)], free_paths(r.a - 1, d, false))
+          << d << ", " << describe(r);
+      ASSERT_EQ(from_odd[static_cast<std::size_t>(d)], free_paths(r.a - 1, d, true))
+          << d << ", " << describe(r);
     }
     // The row-by-row form with both inputs, against the sum of the parts.
     poly top(zero_a), right(zero_b);

@@ -22,7 +22,11 @@ class counter {
  public:
   counter(const staircase& box, const std::vector<row_run>& runs, const series_kernels& k,
           const dc_tuning& t, dc_stats& stats)
-      : runs_(runs), k_(k), t_(t), rows_(box.full_width() + 2), stats_(stats) {}
+      : runs_(runs),
+        k_(k),
+        t_(t),
+        rows_(std::max(box.full_width() + 2, box.height() / 2 + 40)),
+        stats_(stats) {}
 
   // The points of row y (columns 0 .. cols(y) - 1 counted from s1).
   i64 cols(i64 y) const {
@@ -33,8 +37,10 @@ class counter {
 
   // The top row of the piece (x0, yb, yt) into out[0, cols(yt) - x0). bottom:
   // row yb from column x0 on, nb values, zeros past them; src[y - yb - 1] = S_y,
-  // or null for none. Precondition: cols(yt) > x0.
-  void piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out) {
+  // or null for none. With `last_only`, only the last value of the top row is
+  // wanted (the others are left undefined). Precondition: cols(yt) > x0.
+  void piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out,
+             bool last_only = false) {
     const i64 a = cols(yt) - x0;
     assert(a >= 1 && yt > yb);
     // Rows that do not reach column x0 hold no point of the piece: their sources
@@ -82,12 +88,19 @@ class counter {
     piece(x0, yb, ym, bottom, nb, src, low.data());
     const free_rectangle r{low_a, yt - ym, is_odd(ym)};
     const u32* rect_src = src ? src + (ym - yb) : nullptr;
-    if (cols(yt) == cols(ym)) {  // nothing above the rectangle's right
+    const bool upper = cols(yt) > cols(ym);
+    if (!upper && !last_only) {  // nothing above the rectangle's right
       rectangle(r, low.data(), rect_src, out, nullptr);
       return;
     }
+    // The last value alone: the rectangle's top is not wanted (its corner is the
+    // right column's last value).
     std::vector<u32> right(sz(r.b));
-    rectangle(r, low.data(), rect_src, out, right.data());
+    rectangle(r, low.data(), rect_src, last_only ? nullptr : out, right.data());
+    if (!upper) {
+      out[low_a - 1] = right[sz(r.b - 1)];
+      return;
+    }
     // The upper piece's sources: sideways from the rectangle's right column, and
     // diagonally from it (from the split corner for its first row).
     std::vector<u32> up(sz(r.b));
@@ -95,7 +108,7 @@ class counter {
       const u32 below = j == 1 ? low[sz(low_a - 1)] : right[sz(j - 2)];
       up[sz(j - 1)] = right[sz(j - 1)] + (is_odd(ym + j - 1) ? below : 0u);
     }
-    piece(x0 + low_a, ym, yt, nullptr, 0, up.data(), out + low_a);
+    piece(x0 + low_a, ym, yt, nullptr, 0, up.data(), out + low_a, last_only);
   }
 
  private:
@@ -113,7 +126,7 @@ class counter {
     }
   }
 
-  // top (a values) and right (b values, or null) of a free rectangle.
+  // top (a values) and right (b values) of a free rectangle; either may be null.
   void rectangle(const free_rectangle& r, const u32* bottom, const u32* src, u32* top, u32* right) {
     if (r.a * r.b <= t_.rect_leaf_area || std::min(r.a, r.b) <= t_.rect_leaf_side) {
       ++stats_.swept_rectangles;
@@ -123,13 +136,15 @@ class counter {
     ++stats_.series_rectangles;
     stats_.with_sources += src ? 1 : 0;
     stats_.with_right += right ? 1 : 0;
-    std::fill(top, top + r.a, 0u);
-    if (right) std::fill(right, right + r.b, 0u);
-    add_bottom_to_top(r, bottom, top, rows_, k_);
-    if (right) add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf);
-    if (src) {
-      add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf);
-      if (right) add_left_to_right(r, src, right, rows_, k_, t_.tree_leaf);
+    if (top) {
+      std::fill(top, top + r.a, 0u);
+      add_bottom_to_top(r, bottom, top, rows_, k_);
+      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf);
+    }
+    if (right) {
+      std::fill(right, right + r.b, 0u);
+      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf);
+      if (src) add_left_to_right(r, src, right, rows_, k_);
     }
   }
 
@@ -150,7 +165,8 @@ u32 count_divide_conquer(const staircase& box, const std::vector<row_run>& runs,
   counter c(box, runs, k, tuning, stats ? *stats : unused);
   const std::vector<u32> start(sz(c.cols(box.s2)), 1u);
   std::vector<u32> top(sz(w));
-  c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, top.data());
+  c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, top.data(),
+          true);
   return top[sz(w - 1)];
 }
 

@@ -73,23 +73,48 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
   for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
 }
 
+void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even, u32* from_odd) {
+  // kappa_p(d) = [z^(a-1)] N_[p, p+d) (1 - z)^-(d+1): free paths from (0, y) to
+  // (a - 1, y + d), y of parity p. With (1 + z)^m = sum_i c_i (1 - z)^(first + i)
+  // (at most 32 terms) and s[r] = C(a - 1 + r, r):
+  //   F(2m)      = [z^(a-1)] (1 + z)^m (1 - z)^-(2m+1)   = sum_i c_i s[2m - first - i],
+  //   F0(2m + 1) = [z^(a-1)] (1 + z)^m (1 - z)^-(2m+2)   = sum_i c_i s[2m + 1 - first - i],
+  //   F1(2m + 1) = [z^(a-1)] (1 + z)^(m+1) (1 - z)^-(2m+2) = 2 F0(2m + 1) - F(2m)
+  // (by 1 + z = 2 - (1 - z)). Both parities cross m odd rows in 2m rows; in
+  // 2m + 1 rows an even start crosses m, an odd one m + 1.
+  const i64 top_m = (b - 1) / 2;
+  std::vector<u32> s(sz(top_m + 33));
+  rows.fill(a - 1, top_m + 33, s.data());
+  for (i64 m = 0; m <= top_m; ++m) {
+    const one_plus_z_power p(m);
+    u32 even = 0, odd0 = 0;
+    for (int i = 0; i < p.terms; ++i) {
+      const u32 c = p.coefficient[static_cast<std::size_t>(i)];
+      const i64 r = 2 * m - p.first - i;  // in [m, m + 31]
+      even += c * s[sz(r)];
+      odd0 += c * s[sz(r + 1)];
+    }
+    from_even[2 * m] = from_odd[2 * m] = even;
+    if (2 * m + 1 < b) {
+      from_even[2 * m + 1] = odd0;
+      from_odd[2 * m + 1] = 2 * odd0 - even;
+    }
+  }
+}
+
 void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
-                       const binomial_rows& rows, const series_kernels& k, i64 leaf) {
-  // kappa_p(d) = [z^(a-1)] N_[p, p+d) (1 - z)^-(d+1): from a source on a row of
-  // parity p to the right edge d rows up. Over (1 - z)^-b it is the power
-  // projection of (1 - z)^-b's top coefficients.
-  const i64 c = std::min(r.a, r.b);
-  const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
-  const std::vector<u32> w = reversed_top(inv.data() + (r.a - c), c, r.b);
-  std::vector<u32> kernel(sz(r.b)), split(sz(r.b)), part(sz(r.b));
+                       const binomial_rows& rows, const series_kernels& k) {
+  // R_j += sum over j' <= j of S_j' kappa_p(j - j'), p the parity of row y0 + j':
+  // one convolution per parity.
+  std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
+  right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
+  std::vector<u32> split(sz(r.b)), part(sz(r.b));
   for (int p = 0; p < 2; ++p) {
-    power_projection(w.data(), r.b, p == 1, kernel.data(), k, leaf);
-    // The sources on rows of parity p: S_j on row y0 + j.
     for (i64 j = 1; j <= r.b; ++j) {
       const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
       split[sz(j - 1)] = odd == (p == 1) ? src[j - 1] : 0u;
     }
-    multiply_truncated(split.data(), kernel.data(), r.b, part.data(), &k);
+    multiply_truncated(split.data(), kernel[p].data(), r.b, part.data(), &k);
     for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
   }
 }

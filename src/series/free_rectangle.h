@@ -11,8 +11,8 @@
 //   bottom -> right: the power projection (series/power_projection.h) of the
 //                    top coefficients of B N_y0 (1 - z)^-b;
 //   left -> right:   two Toeplitz convolutions, one per parity of the source's
-//                    row, whose kernels depend only on (a, b, parity) and are
-//                    themselves a power projection.
+//                    row, whose kernels depend only on (a, b, parity): free
+//                    paths across the rectangle, 32 binomials each.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,8 @@ struct free_rectangle {
 };
 
 // Each transfer adds into its output: top holds a values, right b; bottom a,
-// src b (src[j - 1] = S_j). `rows` has max_count >= a + 1. `leaf` is the trees'
-// leaf size (series/power_projection.h).
+// src b (src[j - 1] = S_j). `rows` has max_count >= max(a + 1, b / 2 + 33).
+// `leaf` is the trees' leaf size (series/power_projection.h).
 void add_bottom_to_top(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* top,
                        const binomial_rows& rows, const series_kernels& k);
 void add_left_to_top(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* top,
@@ -37,7 +37,13 @@ void add_left_to_top(const free_rectangle& r, const std::uint32_t* src, std::uin
 void add_bottom_to_right(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* right,
                          const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
 void add_left_to_right(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* right,
-                       const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+                       const binomial_rows& rows, const series_kernels& k);
+
+// The left -> right kernels: from_even[d] (from_odd[d]) = free paths from (0, y)
+// to (a - 1, y + d) for y even (odd), 0 <= d < b, in O(32 b).
+// Preconditions: a, b >= 1, rows' max_count >= (b - 1) / 2 + 33.
+void right_edge_kernels(std::int64_t a, std::int64_t b, const binomial_rows& rows,
+                        std::uint32_t* from_even, std::uint32_t* from_odd);
 
 // Steps the rectangle row by row (the same outputs, in O(a b)): for small ones.
 // top = the top row, right = the right column (either may be null); bottom or

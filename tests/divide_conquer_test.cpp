@@ -114,6 +114,24 @@ TEST_P(Series, PowerProjectionMatchesDefinition) {
   }
 }
 
+// Long enough for the products to take the transform: the trees against their
+// own direct leaves (no product at all) over the whole length.
+TEST_P(Series, LongTreesMatchDirectLeaves) {
+  std::mt19937 rng(21);
+  for (i64 m : {1500, 4099}) {
+    const poly w = random_values(rng, m);
+    poly direct(static_cast<std::size_t>(m)), tree(direct.size());
+    for (bool odd : {false, true}) {
+      power_projection(w.data(), m, odd, direct.data(), k(), m);
+      power_projection(w.data(), m, odd, tree.data(), k());
+      ASSERT_EQ(tree, direct) << "power projection, m " << m << " first row odd " << odd;
+      composition(w.data(), m, odd, direct.data(), k(), m);
+      composition(w.data(), m, odd, tree.data(), k());
+      ASSERT_EQ(tree, direct) << "composition, m " << m << " first row odd " << odd;
+    }
+  }
+}
+
 TEST_P(Series, CompositionMatchesDefinition) {
   std::mt19937 rng(18);
   for (i64 m : tree_sizes) {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <vector>
 
+#include "series/binomial.h"
 #include "series/binomial_powers.h"
 #include "series/product.h"
 
@@ -13,47 +14,61 @@ namespace {
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-// Horner's rule up the rows: acc_t = acc_(t-1) N_(r+t-1) + s_t (1 - z)^t.
-void leaf(const u32* s, i64 m, i64 p, u32* h) {
-  std::vector<u32> power(static_cast<std::size_t>(m), 0u);  // (1 - z)^t
+std::size_t sz(i64 n) {
+  return static_cast<std::size_t>(n);
+}
+
+// Horner's rule: h = sigma_0 + (1 - z) (sigma_1 + (1 - z) (...)).
+void leaf(const u32* sigma, i64 m, u32* h) {
   std::fill(h, h + m, 0u);
-  h[0] = s[0];
-  power[0] = 1;
-  for (i64 t = 1; t < m; ++t) {
-    if (((p + t - 1) & 1) != 0) {
-      for (i64 i = t; i >= 1; --i) h[i] += h[i - 1];
-    }
-    for (i64 i = t; i >= 1; --i)
-      power[static_cast<std::size_t>(i)] -= power[static_cast<std::size_t>(i - 1)];
-    for (i64 i = 0; i <= t; ++i) h[i] += s[t] * power[static_cast<std::size_t>(i)];
+  for (i64 u = m - 1; u >= 0; --u) {
+    // h <- h (1 - z) + sigma_u; h has degree below m - 1 - u here.
+    for (i64 i = m - 1 - u; i >= 1; --i) h[i] -= h[i - 1];
+    h[0] += sigma[u];
   }
 }
 
-void node(const u32* s, i64 m, i64 p, u32* h, const series_kernels& k, i64 leaf_rows) {
-  if (m <= leaf_rows) {
-    if (m > 0) leaf(s, m, p, h);
+void node(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size) {
+  if (m <= leaf_size) {
+    if (m > 0) leaf(sigma, m, h);
     return;
   }
   const i64 m1 = (m + 1) / 2, m2 = m - m1;
-  std::vector<u32> left(static_cast<std::size_t>(m1)), right(static_cast<std::size_t>(m2));
-  node(s, m1, p, left.data(), k, leaf_rows);
-  node(s + m1, m2, (p + m1) & 1, right.data(), k, leaf_rows);
-  const i64 e = odd_rows(p + m1 - 1, p + m - 1);
-  std::vector<u32> poly(static_cast<std::size_t>(std::max(e, m1) + 1));
-  std::vector<u32> part(static_cast<std::size_t>(m));
-  one_plus_z_row(e, poly.data());
-  multiply_window(left.data(), m1, poly.data(), e + 1, 0, m, h, &k);
+  std::vector<u32> right(sz(m2)), poly(sz(m1 + 1)), part(sz(m));
+  node(sigma, m1, h, k, leaf_size);
+  std::fill(h + m1, h + m, 0u);
+  node(sigma + m1, m2, right.data(), k, leaf_size);
   one_minus_z_row(m1, poly.data());
   multiply_window(right.data(), m2, poly.data(), m1 + 1, 0, m, part.data(), &k);
-  for (i64 i = 0; i < m; ++i) h[i] += part[static_cast<std::size_t>(i)];
+  for (i64 i = 0; i < m; ++i) h[i] += part[sz(i)];
 }
 
 }  // namespace
 
+void binomial_composition(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size) {
+  assert(m >= 0 && leaf_size >= 1);
+  node(sigma, m, h, k, leaf_size);
+}
+
 void composition(const u32* s, i64 m, bool first_odd, u32* h, const series_kernels& k,
-                 i64 leaf_rows) {
-  assert(m >= 0 && leaf_rows >= 1);
-  node(s, m, first_odd ? 1 : 0, h, k, leaf_rows);
+                 i64 leaf_size) {
+  assert(m >= 0 && leaf_size >= 1);
+  // s_t (1 + z)^e (1 - z)^t = sum_i s_t c_i(e) (1 - z)^(t + first + i), e the odd
+  // rows in [r + t, r + m - 1); t + first + i <= t + e <= m - 1.
+  const i64 p = first_odd ? 1 : 0;
+  std::vector<u32> sigma(sz(m), 0u);
+  i64 last_e = -1;
+  one_plus_z_power c(0);
+  for (i64 t = 0; t < m; ++t) {
+    const i64 e = odd_rows(p + t, p + m - 1);
+    if (e != last_e) {
+      c = one_plus_z_power(e);
+      last_e = e;
+    }
+    u32* base = sigma.data() + (t + c.first);
+    for (int i = 0; i < c.terms; ++i) base[i] += s[t] * c.coefficient[sz(i)];
+  }
+  binomial_composition(sigma.data(), m, h, k, leaf_size);
 }
 
 }  // namespace pathcount

@@ -88,6 +88,20 @@ TEST(BinomialPowers, RowsMatchBinomial) {
   }
 }
 
+TEST(BinomialPowers, WalkMatchesOnePlusZPower) {
+  one_plus_z_walk walk;
+  for (i64 e = 0; e < 300; ++e, walk.next()) {
+    const one_plus_z_power p(e);
+    ASSERT_EQ(walk.e, e);
+    ASSERT_EQ(walk.first, p.first) << e;
+    ASSERT_EQ(walk.terms, p.terms) << e;
+    for (int i = 0; i < p.terms; ++i)
+      ASSERT_EQ(walk.coefficient[static_cast<std::size_t>(i)],
+                p.coefficient[static_cast<std::size_t>(i)])
+          << e << " " << i;
+  }
+}
+
 // Tree sizes around the leaves and the halvings, each with forced leaves of 1
 // (every node split down to one row), 3 and the default.
 const i64 tree_sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 31, 47, 48, 49, 64, 97, 100, 129, 200};

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <vector>
 
-#include "series/binomial.h"
 #include "series/binomial_powers.h"
 #include "series/product.h"
 
@@ -57,14 +56,9 @@ void composition(const u32* s, i64 m, bool first_odd, u32* h, const series_kerne
   // rows in [r + t, r + m - 1); t + first + i <= t + e <= m - 1.
   const i64 p = first_odd ? 1 : 0;
   std::vector<u32> sigma(sz(m), 0u);
-  i64 last_e = -1;
-  one_plus_z_power c(0);
-  for (i64 t = 0; t < m; ++t) {
-    const i64 e = odd_rows(p + t, p + m - 1);
-    if (e != last_e) {
-      c = one_plus_z_power(e);
-      last_e = e;
-    }
+  one_plus_z_walk c;  // e grows as t goes down
+  for (i64 t = m - 1; t >= 0; --t) {
+    if (odd_rows(p + t, p + m - 1) > c.e) c.next();
     u32* base = sigma.data() + (t + c.first);
     for (int i = 0; i < c.terms; ++i) base[i] += s[t] * c.coefficient[sz(i)];
   }

@@ -85,8 +85,8 @@ void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even,
   const i64 top_m = (b - 1) / 2;
   std::vector<u32> s(sz(top_m + 33));
   rows.fill(a - 1, top_m + 33, s.data());
-  for (i64 m = 0; m <= top_m; ++m) {
-    const one_plus_z_power p(m);
+  one_plus_z_walk p;
+  for (i64 m = 0; m <= top_m; ++m, p.next()) {
     u32 even = 0, odd0 = 0;
     for (int i = 0; i < p.terms; ++i) {
       const u32 c = p.coefficient[static_cast<std::size_t>(i)];

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <vector>
 
-#include "series/binomial.h"
 #include "series/binomial_powers.h"
 #include "series/product.h"
 
@@ -64,14 +63,9 @@ void power_projection(const u32* w, i64 m, bool first_odd, u32* out, const serie
   binomial_projection(w, m, g.data(), k, leaf_size);
   // N_[r, r+t) (1 - z)^(m-1-t) = sum_i c_i(e) (1 - z)^(m-1-t+first+i), e = odd rows in [r, r+t).
   const i64 p = first_odd ? 1 : 0;
-  i64 last_e = -1;
-  one_plus_z_power c(0);
+  one_plus_z_walk c;
   for (i64 t = 0; t < m; ++t) {
-    const i64 e = odd_rows(p, p + t);
-    if (e != last_e) {
-      c = one_plus_z_power(e);
-      last_e = e;
-    }
+    if (odd_rows(p, p + t) > c.e) c.next();
     const u32* base = g.data() + (m - 1 - t + c.first);
     u32 sum = 0;
     for (int i = 0; i < c.terms; ++i) sum += c.coefficient[sz(i)] * base[i];

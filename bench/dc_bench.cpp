@@ -2,8 +2,10 @@
 //   dc_bench curve [SET] [MAX_N]   times `1 1 0 0 n n` (and `10 7`, `1 2` boxes of
 //                                  the same side) both ways for n = 10^4 .. MAX_N,
 //                                  checks they agree and prints the crossover;
-//   dc_bench one dc|sweep [SET] < input   one count one way, for hyperfine and
-//                                  /usr/bin/time (prints the count).
+//   dc_bench one dc|sweep [SET [PIECE RECT_AREA RECT_SIDE TREE]] < input   one count
+//                                  one way, for hyperfine and /usr/bin/time (prints
+//                                  the count), the divide and conquer with the
+//                                  given leaf sizes (engine/divide_conquer.h).
 // SET: scalar or a kernel set this CPU supports (default: the best one). The
 // whole-box count is the engine with divide and conquer off (its grouped runs
 // and the sweep); "dc" is count_divide_conquer alone.
@@ -35,10 +37,12 @@ const kernel_set* set_named(const char* name) {
   std::exit(2);
 }
 
+dc_tuning tuning;
+
 std::uint32_t by_dc(const problem& p, const kernel_set* k) {
   const staircase box = staircase::of(p);
   if (!box.start_admissible() || !box.target_admissible()) return 0;
-  return count_divide_conquer(box, row_runs(box), *series_of(k));
+  return count_divide_conquer(box, row_runs(box), *series_of(k), tuning);
 }
 
 std::uint32_t by_sweep(const problem& p, const kernel_set* k) {
@@ -59,6 +63,11 @@ double seconds(std::uint32_t (*f)(const problem&, const kernel_set*), const prob
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "one") == 0) {
     const kernel_set* k = argc >= 4 ? set_named(argv[3]) : best_kernel_set();
+    // Then, optionally, the four tuning figures (piece leaf area, rectangle leaf
+    // area, rectangle leaf side, tree leaf).
+    std::int64_t* const figures[] = {&tuning.piece_leaf_area, &tuning.rect_leaf_area,
+                                     &tuning.rect_leaf_side, &tuning.tree_leaf};
+    for (int i = 0; i < 4 && 4 + i < argc; ++i) *figures[i] = std::atoll(argv[4 + i]);
     const problem p = read_problem(stdin);
     const bool dc = std::strcmp(argv[2], "dc") == 0;
     const auto count = static_cast<std::int32_t>(dc ? by_dc(p, k) : by_sweep(p, k));

@@ -63,25 +63,33 @@ inline constexpr grouping turned_grouping{jump_rule::by_cost, turned_group_max_r
 
 namespace pathcount {
 
-// Divide and conquer (engine/divide_conquer.h) costs about dc_ns_per_unit
-// L log2(L)^3 for a box of height plus width L, whatever its corners; the whole
-// box costs its stepped points at the kernel set's step rate, less what its
+// Divide and conquer (engine/divide_conquer.h) costs about dc_points_per_unit
+// L log2(L)^3 row-step points of the kernel set, L the box's height plus width,
+// whatever its corners; the whole box costs its stepped points, less what its
 // grouped runs save (a run that pays a jump costs its width times the group
 // cost per column, as in jump_pays). Divide and conquer is taken when it is
-// estimated faster by dc_margin, so that near the crossover the sweep keeps the box.
-// Measured with `bench/dc_bench curve SET` on `1 1 0 0 n n`, one pinned AMD EPYC
-// Zen 3 core: AVX2 0.62 - 0.9 ns per unit for n = 10^5 .. 10^6 (0.91 s, 3.81 s,
-// 11.35 s at 10^5, 3 10^5, 10^6); the scalar loops TODO. AVX-512 could not be
-// measured here: it takes the AVX2 figure, which can only make it keep the
-// (much faster) AVX-512 sweep longer.
-inline constexpr double dc_ns_per_unit_vector = 0.9;
-inline constexpr double dc_ns_per_unit_scalar = 2.0;
-inline constexpr double dc_margin = 1.2;
+// estimated cheaper. The figures are measured against the sweep in the same run
+// (`bench/dc_bench curve SET` on `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n`,
+// one pinned AMD EPYC Zen 3 core): AVX2 0.35 - 0.46 ns per unit for n = 3 10^4 ..
+// 3 10^5 against a sweep of 5.6 points/ns there, 2.0 - 2.5 points (1.7 at 10^6),
+// crossing near n = 3 10^4 (1/1, 1/2) and 5.6 10^4 (10/7, whose full top rows
+// are one jump); the scalar loops 0.8 - 1.0 ns against 1.06 points/ns, crossing
+// near n = 10^4. AVX-512 could not be measured on this machine: its figure
+// assumes the divide and conquer no faster than with AVX2 (0.3 ns per unit at
+// 10^6) against that set's sweep of about 42 points/ns (12 s for `1 1 0 0 10^6
+// 10^6` on a Zen 4), so it keeps the AVX-512 sweep at least as long as it should.
+inline constexpr double dc_points_per_unit_scalar = 1.0;
+inline constexpr double dc_points_per_unit_avx2 = 2.2;
+inline constexpr double dc_points_per_unit_avx512 = 12.5;
 
 inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set* k) {
   const double l = static_cast<double>(width + height);
   const double lg = std::log2(l);
-  return (k ? dc_ns_per_unit_vector : dc_ns_per_unit_scalar) * l * lg * lg * lg;
+  const double points = k == nullptr           ? dc_points_per_unit_scalar
+                        : k == &avx512_kernels ? dc_points_per_unit_avx512
+                                               : dc_points_per_unit_avx2;
+  const kernel_costs& c = k ? k->costs : scalar_costs;
+  return points * l * lg * lg * lg / c.step_points_per_ns;
 }
 
 inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set* k) {
@@ -100,7 +108,7 @@ inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t w
                                 std::int64_t height, const kernel_set* k) {
   // Cheap first: the box's area bounds the whole-box cost from above.
   const kernel_costs& c = k ? k->costs : scalar_costs;
-  const double dc = dc_margin * divide_conquer_ns(width, height, k);
+  const double dc = divide_conquer_ns(width, height, k);
   if (static_cast<double>(width) * static_cast<double>(height) / c.step_points_per_ns < dc / 2)
     return false;
   return whole_box_ns(runs, width > height, k) > dc;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/cost_model.h"
+#include "engine/count.h"
 #include "engine/row_sweep.h"
 #include "model/region.h"
 #include "model/runs.h"
@@ -337,6 +339,56 @@ TEST_P(Series, DivideAndConquerMatchesSweep) {
   for (const i64 n : {tiny.splits, tiny.swept_pieces, tiny.rectangle_pieces, tiny.series_rectangles,
                       tiny.with_sources, tiny.with_right}) {
     EXPECT_GT(n, 1000);
+  }
+}
+
+// Boxes far past brute force pinned by two ways agreeing: the sweep with the
+// best kernel set, the divide and conquer with its default leaves, and (for the
+// first) the chooser, which takes the divide and conquer there. Off the origin, odd
+// and even start rows, one cut on the right (its top rows full).
+TEST(DivideAndConquerLarge, AgreesWithSweep) {
+  const problem cases[] = {{1, 1, 0, 0, 100000, 100000},
+                           {10, 7, 3, 5, 80000, 80003},
+                           {1, 2, 0, 1, 50000, 100001},
+                           {1, 1, -70000, -70000, -10000, 20000},
+                           {3, 2, 0, 0, 60000, 60000}};
+  for (const problem& p : cases) {
+    const staircase box = staircase::of(p);
+    ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
+    const std::vector<row_run> runs = row_runs(box);
+    const u32 swept = sweep_rows(box, runs, best_kernel_set());
+    EXPECT_EQ(count_divide_conquer(box, runs, best_series_kernels()), swept)
+        << testing::to_input(p);
+    if (&p == cases) {  // once is enough
+      EXPECT_EQ(count_paths(p), swept) << testing::to_input(p);
+    }
+  }
+}
+
+// The chooser on both sides of the measured crossover, and on boxes whose
+// grouped runs are fast.
+TEST(DivideAndConquerChoice, FollowsTheCrossover) {
+  struct choice_case {
+    problem p;
+    const kernel_set* k;
+    bool dc;
+  };
+  const kernel_set* vector_set = best_kernel_set();
+  const choice_case cases[] = {
+      {{1, 1, 0, 0, 3000, 3000}, nullptr, false},
+      {{1, 1, 0, 0, 100000, 100000}, nullptr, true},
+      {{1, 1, 0, 0, 10000, 10000}, vector_set, false},
+      {{1, 1, 0, 0, 300000, 300000}, vector_set, true},
+      {{1, 2, 0, 0, 300000, 600000}, vector_set, true},
+      {{1, 400, 0, 0, 10000, 4000000}, vector_set, false},   // tall, one corner every 400 rows
+      {{1, 1, 0, 0, 10000, 2000000000}, vector_set, false},  // cut low, then one long run
+      {{400, 1, 0, 0, 4000000, 10000}, vector_set, false},   // wide and shallow, turned
+  };
+  for (const choice_case& c : cases) {
+    const staircase box = staircase::of(c.p);
+    const std::vector<row_run> runs = row_runs(box);
+    EXPECT_EQ(divide_conquer_pays(runs, box.full_width(), box.height(), c.k), c.dc)
+        << testing::to_input(c.p) << " with " << (c.k ? c.k->name : "scalar");
   }
 }
 

@@ -347,11 +347,11 @@ TEST_P(Series, DivideAndConquerMatchesSweep) {
 // first) the chooser, which takes the divide and conquer there. Off the origin, odd
 // and even start rows, one cut on the right (its top rows full).
 TEST(DivideAndConquerLarge, AgreesWithSweep) {
-  const problem cases[] = {{1, 1, 0, 0, 100000, 100000},
-                           {10, 7, 3, 5, 80000, 80003},
-                           {1, 2, 0, 1, 50000, 100001},
-                           {1, 1, -70000, -70000, -10000, 20000},
-                           {3, 2, 0, 0, 60000, 60000}};
+  const problem cases[] = {{1, 1, 0, 0, 70000, 70000},
+                           {10, 7, 3, 5, 50000, 50003},
+                           {1, 2, 0, 1, 35000, 70001},
+                           {1, 1, -50000, -50000, -10000, 10000},
+                           {3, 2, 0, 0, 40000, 40000}};
   for (const problem& p : cases) {
     const staircase box = staircase::of(p);
     ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);

@@ -68,18 +68,21 @@ namespace pathcount {
 // whatever its corners; the whole box costs its stepped points, less what its
 // grouped runs save (a run that pays a jump costs its width times the group
 // cost per column, as in jump_pays). Divide and conquer is taken when it is
-// estimated cheaper. The figures are measured against the sweep in the same run
-// (`bench/dc_bench curve SET` on `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n`,
-// one pinned AMD EPYC Zen 3 core): AVX2 0.35 - 0.46 ns per unit for n = 3 10^4 ..
-// 3 10^5 against a sweep of 5.6 points/ns there, 2.0 - 2.5 points (1.7 at 10^6),
-// crossing near n = 3 10^4 (1/1, 1/2) and 5.6 10^4 (10/7, whose full top rows
-// are one jump); the scalar loops 0.8 - 1.0 ns against 1.06 points/ns, crossing
-// near n = 10^4. AVX-512 could not be measured on this machine: its figure
-// assumes the divide and conquer no faster than with AVX2 (0.3 ns per unit at
-// 10^6) against that set's sweep of about 42 points/ns (12 s for `1 1 0 0 10^6
-// 10^6` on a Zen 4), so it keeps the AVX-512 sweep at least as long as it should.
-inline constexpr double dc_points_per_unit_scalar = 1.0;
-inline constexpr double dc_points_per_unit_avx2 = 2.2;
+// estimated cheaper. The figures are divide-and-conquer time times the sweep's
+// own rate over L log2(L)^3, measured against the sweep in the same run
+// (`bench/dc_bench curve SET`: `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n`, one
+// pinned AMD EPYC Zen 3 core): AVX2 1.5 - 1.8 points per unit for n = 1.8 10^4 ..
+// 3 10^5 (0.23 - 0.32 ns per unit against a sweep of 5.6 - 6.9 points/ns; 2.0 -
+// 2.5 in a noisier run), the curve crossing at n = 1.8 - 3.2 10^4 for 1/1 and 1/2
+// and 3.2 - 5.6 10^4 for 10/7 (whose full top rows are one jump), where the
+// model crosses too; the scalar loops 0.8 - 1.1 points per unit (0.8 - 1.0 ns
+// against 1.06 - 1.1 points/ns), crossing near n = 10^4. AVX-512 could not be
+// measured on this machine: its figure assumes the divide and conquer no
+// faster than with AVX2 (0.3 ns per unit at 10^6) against that set's sweep of
+// about 42 points/ns (12 s for `1 1 0 0 10^6 10^6` on a Zen 4), so it keeps the
+// AVX-512 sweep at least as long as it should.
+inline constexpr double dc_points_per_unit_scalar = 0.9;
+inline constexpr double dc_points_per_unit_avx2 = 1.7;
 inline constexpr double dc_points_per_unit_avx512 = 12.5;
 
 inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set* k) {

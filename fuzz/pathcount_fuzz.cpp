@@ -4,11 +4,11 @@
 // the standard library's own chain of formatted reads for the six values, the
 // literal per-point region test for answers that must be 0, the literal
 // recursion for the count whenever its region is small, and std::to_string for
-// the printed text. Besides, every engine variant must agree, the reader over a
-// FILE must agree with the reader over a string, and the canonical text of a
-// problem must read back as that problem. Each input is also turned into a
-// small box that the boundary runs through, and that box is counted too. Any
-// disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
+// the printed text. Besides, every engine variant must agree (and so must the
+// divide and conquer, forced to split small boxes), the reader over a FILE must agree with the
+// reader over a string, and the canonical text of a problem must read back as that problem. Each
+// input is also turned into a small box that the boundary runs through, and that box is counted
+// too. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,8 +20,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/count.h"
+#include "engine/divide_conquer.h"
 #include "io/print_count.h"
 #include "io/read_input.h"
 #include "support/engine_variants.h"
@@ -116,6 +118,19 @@ void check_count(const problem& p) {
     if (v != c) {
       fail("engine variants disagree", p,
            "f gave " + std::to_string(c) + ", " + e.name() + " gave " + std::to_string(v));
+    }
+  }
+  // Divide and conquer, which the chooser keeps for large boxes, with the
+  // recursion forced down to small leaves so that a box this small splits.
+  if (const pathcount::staircase box = pathcount::staircase::of(p);
+      box.start_admissible() && box.target_admissible()) {
+    const std::vector<pathcount::row_run> runs = pathcount::row_runs(box);
+    const pathcount::dc_tuning tiny{4, 16, 2, 3};
+    const std::uint32_t v =
+        pathcount::count_divide_conquer(box, runs, *pathcount::best_kernel_set().series, tiny);
+    if (v != c) {
+      fail("divide and conquer disagrees", p,
+           "f gave " + std::to_string(c) + ", divide and conquer gave " + std::to_string(v));
     }
   }
   if (const auto expected = pathcount::testing::reference_count(p, reference_budget)) {

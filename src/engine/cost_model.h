@@ -3,6 +3,8 @@
 // costs (kernels/tuning.h).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/kernels.h"
@@ -49,5 +51,48 @@ struct grouping {
 
 inline constexpr grouping turned_grouping{jump_rule::by_cost, tuning::turned_group_max_runs,
                                           tuning::turned_group_max_band};
+
+}  // namespace pathcount
+
+#include <vector>
+
+#include "model/runs.h"
+
+namespace pathcount {
+
+// Divide and conquer (engine/divide_conquer.h) costs about the set's
+// dc_ns_per_unit (kernels/tuning.h) times L log2(L)^3, L the box's height plus
+// width, whatever its corners; the whole box costs its stepped points, less what
+// its grouped runs save (a run that pays a jump costs its width times the group
+// cost per column, as in jump_pays). Divide and conquer is taken when it is
+// estimated cheaper.
+inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set& k) {
+  const double l = static_cast<double>(width + height);
+  const double lg = std::log2(l);
+  return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
+}
+
+inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
+  const kernel_costs& c = k.tuning.costs;
+  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+  const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
+  double ns = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const double t = static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows());
+    const double w = static_cast<double>(runs[i].width);
+    ns += std::min(t * w / rate, w * group);
+  }
+  return ns;
+}
+
+inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t width,
+                                std::int64_t height, const kernel_set& k) {
+  // Cheap first: the box's area bounds the whole-box cost from above.
+  const double dc = divide_conquer_ns(width, height, k);
+  if (static_cast<double>(width) * static_cast<double>(height) / k.tuning.costs.step_points_per_ns <
+      dc / 2)
+    return false;
+  return whole_box_ns(runs, width > height, k) > dc;
+}
 
 }  // namespace pathcount

@@ -4,6 +4,8 @@
 #include "engine/count.h"
 
 #include "engine/column_groups.h"
+#include "engine/cost_model.h"
+#include "engine/divide_conquer.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "model/parity.h"
@@ -15,9 +17,9 @@ namespace pathcount {
 
 engine_options default_options() {
 #ifdef PATHCOUNT_PLAIN
-  return {&scalar_kernels, false, false};
+  return {&scalar_kernels, false, false, false};
 #else
-  return {&best_kernel_set(), true, true};
+  return {&best_kernel_set(), true, true, true};
 #endif
 }
 
@@ -29,6 +31,11 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     return free_paths(box.full_width() - 1, box.height() - 1, is_odd(box.s2));
   }
   const std::vector<row_run> runs = row_runs(box);
+  // A box cut at many corners for its size: divide and conquer, when it is faster.
+  if (opt.divide_conquer &&
+      divide_conquer_pays(runs, box.full_width(), box.height(), *opt.kernels)) {
+    return count_divide_conquer(box, runs, *opt.kernels->series);
+  }
   // Memory goes with the side the count runs along: take the shorter one.
   // (Turned round, so that a pass of the kernels carries many columns at once.)
   if (opt.columns && box.full_width() > box.height()) {

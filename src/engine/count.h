@@ -14,6 +14,7 @@ struct engine_options {
   const kernel_set* kernels = &scalar_kernels;  // the loops for steps and products; not null
   bool closed_forms = true;                     // jump across runs of equal rows or columns
   bool columns = true;                          // count by columns when the box is wider than tall
+  bool divide_conquer = true;                   // cut boxes by divide and conquer where it pays
 };
 
 // The best kernel set of this CPU and every fast path on, unless the build says otherwise.

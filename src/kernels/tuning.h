@@ -44,6 +44,9 @@ struct set_tuning {
   // starts at min_pass_width points, a one-row vector step at min_step_width.
   std::int64_t min_pass_width;
   std::int64_t min_step_width;
+  // Divide and conquer (engine/divide_conquer.h) of a box of height plus width L
+  // costs about this many ns times L log2(L)^3 (`bench/dc_bench curve SET`).
+  double dc_ns_per_unit;
 };
 
 namespace tuning {
@@ -60,6 +63,8 @@ inline constexpr set_tuning scalar = {
     .transform_unit = 45,
     .min_pass_width = 1,
     .min_step_width = 1,
+    // Zen 3: 0.8 - 1.0 ns per unit, the curve crossing the scalar sweep near n = 10^4.
+    .dc_ns_per_unit = 0.85,
 };
 
 // AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
@@ -75,6 +80,9 @@ inline constexpr set_tuning avx2 = {
     .transform_unit = 25,
     .min_pass_width = 12,
     .min_step_width = 16,
+    // `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n` for n = 1.8 10^4 .. 3 10^5, one
+    // pinned core: 0.23 - 0.32 ns per unit.
+    .dc_ns_per_unit = 0.27,
 };
 
 // AVX-512, measured on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on
@@ -92,6 +100,10 @@ inline constexpr set_tuning avx512 = {
     .transform_unit = 23,
     .min_pass_width = 12,
     .min_step_width = 16,
+    // Not measured (no AVX-512 where the divide and conquer was built): taken as
+    // no faster than with AVX2, so that it keeps the AVX-512 sweep at least as
+    // long as it should.
+    .dc_ns_per_unit = 0.3,
 };
 
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths

@@ -1,0 +1,173 @@
+#include "engine/divide_conquer.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "kernels/kernels.h"
+#include "model/parity.h"
+#include "series/binomial.h"
+#include "series/free_rectangle.h"
+
+namespace pathcount {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+std::size_t sz(i64 n) {
+  return static_cast<std::size_t>(n);
+}
+
+class counter {
+ public:
+  counter(const staircase& box, const std::vector<row_run>& runs, const series_kernels& k,
+          const dc_tuning& t, dc_stats& stats)
+      : runs_(runs),
+        k_(k),
+        t_(t),
+        rows_(std::max(box.full_width() + 2, box.height() / 2 + 40)),
+        stats_(stats) {}
+
+  // The points of row y (columns 0 .. cols(y) - 1 counted from s1).
+  i64 cols(i64 y) const {
+    return std::partition_point(runs_.begin(), runs_.end(),
+                                [y](const row_run& r) { return r.last < y; })
+        ->width;
+  }
+
+  // The top row of the piece (x0, yb, yt) into out[0, cols(yt) - x0). bottom:
+  // row yb from column x0 on, nb values, zeros past them; src[y - yb - 1] = S_y,
+  // or null for none. With `last_only`, only the last value of the top row is
+  // wanted (the others are left undefined). Precondition: cols(yt) > x0.
+  void piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out,
+             bool last_only = false) {
+    const i64 a = cols(yt) - x0;
+    assert(a >= 1 && yt > yb);
+    // Rows that do not reach column x0 hold no point of the piece: their sources
+    // are dropped, and the row below the first one that does is all zeros here.
+    if (cols(yb + 1) <= x0) {
+      i64 lo = yb + 1, hi = yt;  // cols(lo) <= x0 < cols(hi)
+      while (hi - lo > 1) {
+        const i64 mid = lo + (hi - lo) / 2;
+        (cols(mid) <= x0 ? lo : hi) = mid;
+      }
+      if (src) src += lo - yb;
+      yb = lo;
+      bottom = nullptr;
+      nb = 0;
+    }
+    const i64 h = yt - yb;
+    if (h < 2 || h * a <= t_.piece_leaf_area) {
+      ++stats_.swept_pieces;
+      sweep_piece(x0, yb, yt, bottom, nb, src, out);
+      return;
+    }
+    if (cols(yb + 1) == cols(yt)) {  // one run: a free rectangle
+      ++stats_.rectangle_pieces;
+      std::vector<u32> b(sz(a), 0u);
+      if (bottom) std::copy(bottom, bottom + nb, b.begin());
+      rectangle({a, h, is_odd(yb)}, b.data(), src, out, nullptr);
+      return;
+    }
+    // The split row: the first whose height plus width above the piece's bottom
+    // corner reaches half the piece's.
+    const i64 half = (h + a) / 2;
+    i64 lo = yb + 1, hi = yt - 1;
+    while (lo < hi) {
+      const i64 mid = lo + (hi - lo) / 2;
+      if ((mid - yb) + (cols(mid) - x0) >= half) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    const i64 ym = lo;
+    ++stats_.splits;
+    const i64 low_a = cols(ym) - x0;
+    std::vector<u32> low(sz(low_a));
+    piece(x0, yb, ym, bottom, nb, src, low.data());
+    const free_rectangle r{low_a, yt - ym, is_odd(ym)};
+    const u32* rect_src = src ? src + (ym - yb) : nullptr;
+    const bool upper = cols(yt) > cols(ym);
+    if (!upper && !last_only) {  // nothing above the rectangle's right
+      rectangle(r, low.data(), rect_src, out, nullptr);
+      return;
+    }
+    // The last value alone: the rectangle's top is not wanted (its corner is the
+    // right column's last value).
+    std::vector<u32> right(sz(r.b));
+    rectangle(r, low.data(), rect_src, last_only ? nullptr : out, right.data());
+    if (!upper) {
+      out[low_a - 1] = right[sz(r.b - 1)];
+      return;
+    }
+    // The upper piece's sources: sideways from the rectangle's right column, and
+    // diagonally from it (from the split corner for its first row).
+    std::vector<u32> up(sz(r.b));
+    for (i64 j = 1; j <= r.b; ++j) {
+      const u32 below = j == 1 ? low[sz(low_a - 1)] : right[sz(j - 2)];
+      up[sz(j - 1)] = right[sz(j - 1)] + (is_odd(ym + j - 1) ? below : 0u);
+    }
+    piece(x0 + low_a, ym, yt, nullptr, 0, up.data(), out + low_a, last_only);
+  }
+
+ private:
+  void sweep_piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out) {
+    const i64 a = cols(yt) - x0;
+    std::fill(out, out + a, 0u);
+    if (bottom) std::copy(bottom, bottom + nb, out);
+    row_widths width(runs_, yb + 1);
+    for (i64 y = yb + 1; y <= yt; ++y) {
+      const i64 w = width(y) - x0;
+      if (w <= 0) continue;
+      const u32 old = out[0];
+      out[0] = old + (src ? src[y - yb - 1] : 0u);
+      row_step_from(out, 1, w, out[0], old, is_odd(y - 1));
+    }
+  }
+
+  // top (a values) and right (b values) of a free rectangle; either may be null.
+  void rectangle(const free_rectangle& r, const u32* bottom, const u32* src, u32* top, u32* right) {
+    if (r.a * r.b <= t_.rect_leaf_area || std::min(r.a, r.b) <= t_.rect_leaf_side) {
+      ++stats_.swept_rectangles;
+      sweep_free_rectangle(r, bottom, src, top, right);
+      return;
+    }
+    ++stats_.series_rectangles;
+    stats_.with_sources += src ? 1 : 0;
+    stats_.with_right += right ? 1 : 0;
+    if (top) {
+      std::fill(top, top + r.a, 0u);
+      add_bottom_to_top(r, bottom, top, rows_, k_);
+      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf);
+    }
+    if (right) {
+      std::fill(right, right + r.b, 0u);
+      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf);
+      if (src) add_left_to_right(r, src, right, rows_, k_);
+    }
+  }
+
+  const std::vector<row_run>& runs_;
+  const series_kernels& k_;
+  dc_tuning t_;
+  binomial_rows rows_;
+  dc_stats& stats_;
+};
+
+}  // namespace
+
+u32 count_divide_conquer(const staircase& box, const std::vector<row_run>& runs,
+                         const series_kernels& k, const dc_tuning& tuning, dc_stats* stats) {
+  const i64 w = box.full_width();
+  if (box.e2 == box.s2) return 1;  // the start row is the target row, all first-coordinate steps
+  dc_stats unused;
+  counter c(box, runs, k, tuning, stats ? *stats : unused);
+  const std::vector<u32> start(sz(c.cols(box.s2)), 1u);
+  std::vector<u32> top(sz(w));
+  c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, top.data(),
+          true);
+  return top[sz(w - 1)];
+}
+
+}  // namespace pathcount

@@ -1,0 +1,47 @@
+// The count of a cut box by divide and conquer, in time n log^3 n for a box of
+// side n rather than its area.
+//
+// A piece is {x0 <= x <= w(y), yb < y <= yt} of the staircase, fed by the row
+// below it and by sources entering its left edge from column x0 - 1 (the
+// diagonal included); its output is its top row. A piece is split at the row ym
+// that halves its height plus width into the lower piece (x0, yb, ym), the free
+// rectangle [x0, w(ym)] x (ym, yt] (series/free_rectangle.h), fed by the lower
+// piece's top row and the left sources above ym, and the upper piece
+// (w(ym) + 1, ym, yt), fed only from its left: the rectangle's right column and
+// the diagonal from the split corner (w(ym), ym). Pieces and rectangles below
+// the tuned sizes are stepped row by row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+
+namespace pathcount {
+
+// Where the recursion stops: measured on `1 1 0 0 n n` (bench/dc_bench.cpp).
+struct dc_tuning {
+  std::int64_t piece_leaf_area = std::int64_t{1} << 14;  // pieces of at most this many points
+  std::int64_t rect_leaf_area = std::int64_t{1} << 16;   // rectangles of at most this many
+  std::int64_t rect_leaf_side = 16;                      // or this narrow (or low)
+  std::int64_t tree_leaf = 48;                           // rows of a series tree's direct node
+};
+
+// What the recursion did, for tests: how many pieces were split, swept whole or
+// were one rectangle, and how many rectangles took the series transfers (with
+// left sources, and with a right column wanted) or were stepped.
+struct dc_stats {
+  std::int64_t splits = 0, swept_pieces = 0, rectangle_pieces = 0;
+  std::int64_t series_rectangles = 0, with_sources = 0, with_right = 0, swept_rectangles = 0;
+};
+
+// Paths from (s1, s2) to (e1, e2) through the staircase whose row runs are
+// `runs`, modulo 2^32. Preconditions: the start and the target are admissible.
+// Throws std::bad_alloc when the memory cannot be had.
+std::uint32_t count_divide_conquer(const staircase& box, const std::vector<row_run>& runs,
+                                   const series_kernels& k, const dc_tuning& tuning = {},
+                                   dc_stats* stats = nullptr);
+
+}  // namespace pathcount

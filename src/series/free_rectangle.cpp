@@ -1,0 +1,136 @@
+#include "series/free_rectangle.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernels/kernels.h"
+#include "series/binomial_powers.h"
+#include "series/composition.h"
+#include "series/free_paths.h"
+#include "series/power_projection.h"
+#include "series/product.h"
+
+namespace pathcount {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+std::size_t sz(i64 n) {
+  return static_cast<std::size_t>(n);
+}
+
+// The first n coefficients of (1 - z)^-b.
+std::vector<u32> inverse_power(i64 b, i64 n, const binomial_rows& rows) {
+  std::vector<u32> c(sz(n));
+  rows.fill(b - 1, n, c.data());
+  return c;
+}
+
+// The linear functional of the right edge: w[i] = W_(a-1-i) for i < b, W known mod z^a.
+// `top` holds W's coefficients a - c .. a - 1, c = min(a, b).
+std::vector<u32> reversed_top(const u32* top, i64 c, i64 b) {
+  std::vector<u32> w(sz(b), 0u);
+  for (i64 i = 0; i < c; ++i) w[sz(i)] = top[c - 1 - i];
+  return w;
+}
+
+}  // namespace
+
+void add_bottom_to_top(const free_rectangle& r, const u32* bottom, u32* top,
+                       const binomial_rows& rows, const series_kernels& k) {
+  const i64 y0 = r.y0_odd ? 1 : 0;
+  std::vector<u32> g(sz(r.a)), scratch(sz(r.a + 31)), part(sz(r.a));
+  full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, g.data(), scratch.data(), k);
+  multiply_truncated(bottom, g.data(), r.a, part.data(), k);
+  for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+}
+
+void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const binomial_rows& rows,
+                     const series_kernels& k, i64 leaf) {
+  std::vector<u32> h(sz(r.b));
+  composition(src, r.b, !r.y0_odd, h.data(), k, leaf);
+  const std::vector<u32> c = inverse_power(r.b, r.a, rows);
+  std::vector<u32> part(sz(r.a));
+  multiply_window(h.data(), std::min(r.a, r.b), c.data(), r.a, 0, r.a, part.data(), k);
+  for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+}
+
+void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
+                         const binomial_rows& rows, const series_kernels& k, i64 leaf) {
+  // W = B N_y0 (1 - z)^-b mod z^a, wanted at its top c coefficients.
+  const i64 c = std::min(r.a, r.b);
+  std::vector<u32> bn(bottom, bottom + r.a);
+  if (r.y0_odd) {
+    for (i64 i = r.a - 1; i >= 1; --i) bn[sz(i)] += bottom[i - 1];
+  }
+  const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
+  std::vector<u32> w_top(sz(c));
+  multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
+  const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
+  std::vector<u32> out(sz(r.b));
+  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf);
+  for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
+}
+
+void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even, u32* from_odd) {
+  // kappa_p(d) = [z^(a-1)] N_[p, p+d) (1 - z)^-(d+1): free paths from (0, y) to
+  // (a - 1, y + d), y of parity p. With (1 + z)^m = sum_i c_i (1 - z)^(first + i)
+  // (at most 32 terms) and s[r] = C(a - 1 + r, r):
+  //   F(2m)      = [z^(a-1)] (1 + z)^m (1 - z)^-(2m+1)   = sum_i c_i s[2m - first - i],
+  //   F0(2m + 1) = [z^(a-1)] (1 + z)^m (1 - z)^-(2m+2)   = sum_i c_i s[2m + 1 - first - i],
+  //   F1(2m + 1) = [z^(a-1)] (1 + z)^(m+1) (1 - z)^-(2m+2) = 2 F0(2m + 1) - F(2m)
+  // (by 1 + z = 2 - (1 - z)). Both parities cross m odd rows in 2m rows; in
+  // 2m + 1 rows an even start crosses m, an odd one m + 1.
+  const i64 top_m = (b - 1) / 2;
+  std::vector<u32> s(sz(top_m + 33));
+  rows.fill(a - 1, top_m + 33, s.data());
+  one_plus_z_walk p;
+  for (i64 m = 0; m <= top_m; ++m, p.next()) {
+    u32 even = 0, odd0 = 0;
+    for (int i = 0; i < p.terms; ++i) {
+      const u32 c = p.coefficient[static_cast<std::size_t>(i)];
+      const i64 r = 2 * m - p.first - i;  // in [m, m + 31]
+      even += c * s[sz(r)];
+      odd0 += c * s[sz(r + 1)];
+    }
+    from_even[2 * m] = from_odd[2 * m] = even;
+    if (2 * m + 1 < b) {
+      from_even[2 * m + 1] = odd0;
+      from_odd[2 * m + 1] = 2 * odd0 - even;
+    }
+  }
+}
+
+void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
+                       const binomial_rows& rows, const series_kernels& k) {
+  // R_j += sum over j' <= j of S_j' kappa_p(j - j'), p the parity of row y0 + j':
+  // one convolution per parity.
+  std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
+  right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
+  std::vector<u32> split(sz(r.b)), part(sz(r.b));
+  for (int p = 0; p < 2; ++p) {
+    for (i64 j = 1; j <= r.b; ++j) {
+      const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
+      split[sz(j - 1)] = odd == (p == 1) ? src[j - 1] : 0u;
+    }
+    multiply_truncated(split.data(), kernel[p].data(), r.b, part.data(), k);
+    for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+  }
+}
+
+void sweep_free_rectangle(const free_rectangle& r, const u32* bottom, const u32* src, u32* top,
+                          u32* right) {
+  std::vector<u32> row(sz(r.a), 0u);
+  if (bottom) std::copy(bottom, bottom + r.a, row.begin());
+  for (i64 j = 1; j <= r.b; ++j) {
+    const bool diagonal = ((r.y0_odd ? 1 : 0) + j - 1) % 2 != 0;  // the row below is odd
+    const u32 old = row[0];
+    row[0] = old + (src ? src[j - 1] : 0u);
+    row_step_from(row.data(), 1, r.a, row[0], old, diagonal);
+    if (right) right[j - 1] = row[sz(r.a - 1)];
+  }
+  if (top) std::copy(row.begin(), row.end(), top);
+}
+
+}  // namespace pathcount

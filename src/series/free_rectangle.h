@@ -1,0 +1,54 @@
+// A free rectangle: a columns by b rows above a bottom row y0, nothing cut. Its
+// inputs are the bottom row B (a values of row y0) and the sources S_j entering
+// its left column at rows y0 + j, 1 <= j <= b (what steps in from the column to
+// its left, the diagonal included); its outputs are its top row (row y0 + b)
+// and its right column (column a - 1 of rows y0 + 1 .. y0 + b).
+//
+// Written over the one denominator (1 - z)^-b, every transfer is a polynomial
+// and nothing divides (N_y = 1 + z on odd rows y, 1 on even ones):
+//   bottom -> top:   B (1 + z)^d (1 - z)^-b mod z^a, one product;
+//   left -> top:     H (1 - z)^-b, H the composition tree (series/composition.h);
+//   bottom -> right: the power projection (series/power_projection.h) of the
+//                    top coefficients of B N_y0 (1 - z)^-b;
+//   left -> right:   two Toeplitz convolutions, one per parity of the source's
+//                    row, whose kernels depend only on (a, b, parity): free
+//                    paths across the rectangle, 32 binomials each.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/series_kernels.h"
+#include "series/binomial.h"
+
+namespace pathcount {
+
+struct free_rectangle {
+  std::int64_t a, b;  // columns, rows (a, b >= 1)
+  bool y0_odd;        // the parity of the bottom row
+};
+
+// Each transfer adds into its output: top holds a values, right b; bottom a,
+// src b (src[j - 1] = S_j). `rows` has max_count >= max(a + 1, b / 2 + 33).
+// `leaf` is the trees' leaf size (series/power_projection.h).
+void add_bottom_to_top(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* top,
+                       const binomial_rows& rows, const series_kernels& k);
+void add_left_to_top(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* top,
+                     const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+void add_bottom_to_right(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* right,
+                         const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+void add_left_to_right(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* right,
+                       const binomial_rows& rows, const series_kernels& k);
+
+// The left -> right kernels: from_even[d] (from_odd[d]) = free paths from (0, y)
+// to (a - 1, y + d) for y even (odd), 0 <= d < b, in O(32 b).
+// Preconditions: a, b >= 1, rows' max_count >= (b - 1) / 2 + 33.
+void right_edge_kernels(std::int64_t a, std::int64_t b, const binomial_rows& rows,
+                        std::uint32_t* from_even, std::uint32_t* from_odd);
+
+// Steps the rectangle row by row (the same outputs, in O(a b)): for small ones.
+// top = the top row, right = the right column (either may be null); bottom or
+// src null reads as zeros. Preconditions: top, when given, may be bottom.
+void sweep_free_rectangle(const free_rectangle& r, const std::uint32_t* bottom,
+                          const std::uint32_t* src, std::uint32_t* top, std::uint32_t* right);
+
+}  // namespace pathcount

@@ -1,0 +1,76 @@
+#include "series/power_projection.h"
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+#include "series/binomial_powers.h"
+#include "series/product.h"
+
+namespace pathcount {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+std::size_t sz(i64 n) {
+  return static_cast<std::size_t>(n);
+}
+
+// (1 - z)^s one factor at a time.
+void leaf(const u32* w, i64 m, u32* g) {
+  std::vector<u32> power(sz(m), 0u);
+  power[0] = 1;
+  for (i64 s = 0; s < m; ++s) {
+    if (s > 0) {
+      for (i64 i = s; i >= 1; --i) power[sz(i)] -= power[sz(i - 1)];
+    }
+    u32 dot = 0;
+    for (i64 i = 0; i <= s; ++i) dot += w[i] * power[sz(i)];
+    g[s] = dot;
+  }
+}
+
+void node(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size) {
+  if (m <= leaf_size) {
+    if (m > 0) leaf(w, m, g);
+    return;
+  }
+  const i64 m1 = (m + 1) / 2, m2 = m - m1;
+  node(w, m1, g, k, leaf_size);
+  // sum_l c_l w[j + l] is coefficient j + m1 of w times c reversed; (1 - z)^m1
+  // reversed is (-1)^m1 (1 - z)^m1.
+  std::vector<u32> poly(sz(m1 + 1)), shifted(sz(m2));
+  one_minus_z_row(m1, poly.data());
+  if (m1 % 2 != 0) {
+    for (u32& c : poly) c = 0u - c;
+  }
+  multiply_window(w, m, poly.data(), m1 + 1, m1, m2, shifted.data(), k);
+  node(shifted.data(), m2, g + m1, k, leaf_size);
+}
+
+}  // namespace
+
+void binomial_projection(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size) {
+  assert(m >= 0 && leaf_size >= 1);
+  node(w, m, g, k, leaf_size);
+}
+
+void power_projection(const u32* w, i64 m, bool first_odd, u32* out, const series_kernels& k,
+                      i64 leaf_size) {
+  assert(m >= 0 && leaf_size >= 1);
+  std::vector<u32> g(sz(m));
+  binomial_projection(w, m, g.data(), k, leaf_size);
+  // N_[r, r+t) (1 - z)^(m-1-t) = sum_i c_i(e) (1 - z)^(m-1-t+first+i), e = odd rows in [r, r+t).
+  const i64 p = first_odd ? 1 : 0;
+  one_plus_z_walk c;
+  for (i64 t = 0; t < m; ++t) {
+    if (odd_rows(p, p + t) > c.e) c.next();
+    const u32* base = g.data() + (m - 1 - t + c.first);
+    u32 sum = 0;
+    for (int i = 0; i < c.terms; ++i) sum += c.coefficient[sz(i)] * base[i];
+    out[t] = sum;
+  }
+}
+
+}  // namespace pathcount

@@ -87,8 +87,8 @@ class spectrum {
 
   // The transform of z^shift s(z), s of n terms. Preconditions: shift, n >= 0,
   // shift + n <= 2^log_length, 0 <= log_length <= transform_max_log.
-  void assign(const std::uint32_t* s, std::int64_t n, std::int64_t shift, int log_length,
-              side role, const series_kernels& k);
+  void assign(const std::uint32_t* s, std::int64_t n, std::int64_t shift, int log_length, side role,
+              const series_kernels& k);
 
   int log_length() const { return log_; }
   std::int64_t terms() const { return terms_; }  // shift + n

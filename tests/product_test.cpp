@@ -176,14 +176,15 @@ TEST_P(Product, LengthsStraddlingSwitchPoints) {
 
 // Short windows of long factors, the shape of the cut parts of groups of runs:
 // most terms meet every coefficient of the window (one window of dot products),
-// the rest are edges; counts around the vector blocks (8, 32), windows at the
+// the rest are edges; counts around the vector blocks (8, 32), factors past the
+// chunk of 2048 terms the AVX2 loop takes at a time, windows at the
 // product's ends and in its middle.
 TEST_P(Product, ShortWindowsOfLongFactors) {
   const std::uint64_t seed = 99;
   std::mt19937_64 rng(seed);
   const i64 counts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 63, 64, 65, 97, 129};
-  for (const i64 na : {1, 40, 333, 1000, 3001}) {
-    for (const i64 nb : {1, 41, 700, 3000}) {
+  for (const i64 na : {1, 40, 333, 1000, 3001, 4100}) {
+    for (const i64 nb : {1, 41, 700, 3000, 4500}) {
       const series a = make_series(na, values::random, rng),
                    b = make_series(nb, values::random, rng);
       const i64 full = na + nb - 1;

@@ -104,7 +104,8 @@ class turned_ops {
       const int use[2][2] = {{0, 2 * b + j0}, {j0 == 0 ? 2 : 1, 2 * b + 1 - j0}};
       const spectrum* pairs[4];
       int n_pairs = 0;
-      for (const auto& [l, part] : use) {
+      for (const auto& pair : use) {
+        const int l = pair[0], part = pair[1];
         if (left[l].nonzero() == 0) continue;
         const std::int64_t terms = std::min(kernel_n_[part % 2], half);
         pairs[2 * n_pairs] = &left[l];

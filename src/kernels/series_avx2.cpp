@@ -152,48 +152,54 @@ PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uin
 namespace series_ops {
 
 // Four vectors of outputs at a time: each a[i] is broadcast once and meets the
-// 32 values of b that follow b[n - 1 - i], so a and the window of b are read once
+// 32 values of b from b[n - 1 - i + j] on, so a and the window of b are read once
 // per 32 outputs rather than once per output; then single vectors, and the last
-// few outputs in one masked vector.
+// few outputs in one masked vector. a is taken a chunk at a time for all the
+// outputs, so that the chunk and the part of b it meets stay in the first-level
+// cache however long a is.
 PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
                                      std::int64_t count, std::uint32_t* out) {
-  std::int64_t j = 0;
-  for (; j + 32 <= count; j += 32) {
-    __m256i s0 = load(out + j), s1 = load(out + j + 8), s2 = load(out + j + 16),
-            s3 = load(out + j + 24);
-    const std::uint32_t* bj = b + n - 1 + j;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const __m256i ai = splat(a[i]);
-      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(ai, load(bj - i)));
-      s1 = _mm256_add_epi32(s1, _mm256_mullo_epi32(ai, load(bj - i + 8)));
-      s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(ai, load(bj - i + 16)));
-      s3 = _mm256_add_epi32(s3, _mm256_mullo_epi32(ai, load(bj - i + 24)));
+  constexpr std::int64_t chunk = 2048;
+  const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count % 8)),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (std::int64_t i0 = 0; i0 < n; i0 += chunk) {
+    const std::int64_t i1 = std::min(n, i0 + chunk);
+    std::int64_t j = 0;
+    for (; j + 32 <= count; j += 32) {
+      __m256i s0 = load(out + j), s1 = load(out + j + 8), s2 = load(out + j + 16),
+              s3 = load(out + j + 24);
+      const std::uint32_t* bj = b + n - 1 + j;
+      for (std::int64_t i = i0; i < i1; ++i) {
+        const __m256i ai = splat(a[i]);
+        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(ai, load(bj - i)));
+        s1 = _mm256_add_epi32(s1, _mm256_mullo_epi32(ai, load(bj - i + 8)));
+        s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(ai, load(bj - i + 16)));
+        s3 = _mm256_add_epi32(s3, _mm256_mullo_epi32(ai, load(bj - i + 24)));
+      }
+      store(out + j, s0);
+      store(out + j + 8, s1);
+      store(out + j + 16, s2);
+      store(out + j + 24, s3);
     }
-    store(out + j, s0);
-    store(out + j + 8, s1);
-    store(out + j + 16, s2);
-    store(out + j + 24, s3);
-  }
-  for (; j + 8 <= count; j += 8) {
-    __m256i s0 = load(out + j);
-    const std::uint32_t* bj = b + n - 1 + j;
-    for (std::int64_t i = 0; i < n; ++i)
-      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), load(bj - i)));
-    store(out + j, s0);
-  }
-  if (j < count) {
-    // The last few outputs: lanes past count are masked off and read nothing.
-    const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count - j)),
-                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    __m256i s0 = _mm256_setzero_si256();
-    const std::uint32_t* bj = b + n - 1 + j;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const __m256i bv = _mm256_maskload_epi32(reinterpret_cast<const int*>(bj - i), live);
-      s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), bv));
+    for (; j + 8 <= count; j += 8) {
+      __m256i s0 = load(out + j);
+      const std::uint32_t* bj = b + n - 1 + j;
+      for (std::int64_t i = i0; i < i1; ++i)
+        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), load(bj - i)));
+      store(out + j, s0);
     }
-    alignas(32) std::uint32_t sum[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sum), s0);
-    for (std::int64_t t = 0; j + t < count; ++t) out[j + t] += sum[t];
+    if (j < count) {
+      // Lanes past count are masked off and read nothing.
+      __m256i s0 = _mm256_setzero_si256();
+      const std::uint32_t* bj = b + n - 1 + j;
+      for (std::int64_t i = i0; i < i1; ++i) {
+        const __m256i bv = _mm256_maskload_epi32(reinterpret_cast<const int*>(bj - i), live);
+        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), bv));
+      }
+      alignas(32) std::uint32_t sum[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(sum), s0);
+      for (std::int64_t t = 0; j + t < count; ++t) out[j + t] += sum[t];
+    }
   }
 }
 

@@ -92,6 +92,9 @@ TEST(KernelCache, BudgetCapsWhatIsKept) {
   EXPECT_EQ(c.builds, 5);
   c.ask(1, 0, 200);  // the kept one still hits
   EXPECT_EQ(c.builds, 5);
+  c.ask(1, 0, 250);  // growing it would pass the budget: it goes, built aside
+  EXPECT_EQ(c.cache.kept_bytes(), 0);
+  EXPECT_EQ(c.last_length, 250);
   probe none{kernel_cache(1000, 2, 0), 2};
   for (int i = 0; i < 4; ++i) none.ask(3, 3, 500);
   EXPECT_EQ(none.builds, 4);

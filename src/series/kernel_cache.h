@@ -56,6 +56,15 @@ class kernel_cache {
       entry& e = it->second;
       if (e.length < n) {
         const std::int64_t length = std::min(full_, 2 * n);
+        if (bytes_ + (length - e.length) * parts_ * 4 > budget_) {
+          // No room to grow it: it goes, and this one is built aside.
+          bytes_ -= e.length * parts_ * 4;
+          kept_.erase(it);
+          set_parts(scratch_.data(), full_);
+          build(n, view_);
+          ++builds_;
+          return view_;
+        }
         bytes_ += (length - e.length) * parts_ * 4;
         e.length = length;
         e.data.assign(static_cast<std::size_t>(length * parts_), 0u);

@@ -383,6 +383,10 @@ TEST(DivideAndConquerChoice, FollowsTheCrossover) {
       {{1, 400, 0, 0, 10000, 4000000}, vector_set, false},   // tall, one corner every 400 rows
       {{1, 1, 0, 0, 10000, 2000000000}, vector_set, false},  // cut low, then one long run
       {{400, 1, 0, 0, 4000000, 10000}, vector_set, false},   // wide and shallow, turned
+      // A corner every 150 columns (or rows) of a side of 10^5: the turned box's
+      // (or the rows') grouped runs, not the cut area, are what the sweep costs.
+      {{150, 1, 0, 0, 14999999, 100000}, vector_set, false},
+      {{1, 150, 0, 0, 100000, 15001000}, vector_set, false},
   };
   for (const choice_case& c : cases) {
     const staircase box = staircase::of(c.p);

@@ -72,15 +72,27 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
   return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
 }
 
-inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
+// The box swept and its runs jumped where that pays: by rows, or for a box wider
+// than tall by its turned rows, the box's columns, whose runs are the column runs.
+inline double whole_box_ns(const std::vector<row_run>& runs, std::int64_t height,
+                           bool turned, const kernel_set& k) {
   const kernel_costs& c = k.tuning.costs;
   const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
   const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
   double ns = 0;
+  const auto add = [&](double t, double w) { ns += std::min(t * w / rate, w * group); };
+  if (turned) {
+    const std::vector<column_run> columns = column_runs(runs);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const column_run& r = columns[i];
+      add(static_cast<double>(i == 0 ? r.columns() - 1 : r.columns()),
+          static_cast<double>(height - r.low));
+    }
+    return ns;
+  }
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const double t = static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows());
-    const double w = static_cast<double>(runs[i].width);
-    ns += std::min(t * w / rate, w * group);
+    add(static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows()),
+        static_cast<double>(runs[i].width));
   }
   return ns;
 }
@@ -92,7 +104,7 @@ inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t w
   if (static_cast<double>(width) * static_cast<double>(height) / k.tuning.costs.step_points_per_ns <
       dc / 2)
     return false;
-  return whole_box_ns(runs, width > height, k) > dc;
+  return whole_box_ns(runs, height, width > height, k) > dc;
 }
 
 }  // namespace pathcount

@@ -6,7 +6,6 @@
 #include <pathcount/pathcount.h>
 #include <sys/resource.h>
 
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -100,27 +99,32 @@ TEST(LibraryTable, CountsMatchTheTableAndTheProgram) {
 }
 
 // Boxes that take each of the engine's ways: the row sweep with vector kernels,
-// jumps across runs of rows, the turned count of wide boxes with its series
-// products, a box the boundary does not cut, the 32-bit edges.
-constexpr std::array<problem, 12> thread_boxes{{
+// jumps across runs of rows, the turned count of wide boxes, a box the boundary
+// does not cut, full rows above a cut, the 32-bit edges, and (but in a plain
+// build, whose program would take long over it) series products long enough
+// for the transform and its shared table of roots. Each takes at most a few
+// million points when every fast path is off.
+const std::vector<problem> thread_boxes{
     {1, 1, 0, 0, 2000, 2000},
     {3, 7, 0, 0, 1500, 3500},
-    {1, 0, 0, 0, 20000, 20000},
-    {1, 4000, 0, 0, 1000, 2147483647},
-    {2147484, 1, 0, 0, 2147483647, 1000},
-    {1000, 1, 0, 0, 1000000, 1000},
-    {300, 1, 0, 1, 300000, 1000},
+    {1, 0, 0, 0, 3000, 3000},
+    {1, 400, 0, 0, 100, 100000},
+    {400, 1, 0, 0, 40000, 100},
+    {300, 1, 0, 1, 30000, 100},
     {1, 1, 0, 0, 64, 100000},
-    {1, 1, -2147483648, -2147483648, -2147482649, 2147483647},
-    {0, 0, -2147483648, -2147483648, 2147483647, 2147483647},
+    {1, 1, -2147483648, -2147483648, -2147482649, -2147478648},
+    {0, 0, 2147481647, 2147481647, 2147483647, 2147483647},
     {1, 1, 0, 0, 17, 17},
     {3, 2, -2, -1, 2, 3},
-}};
+#ifndef PATHCOUNT_PLAIN
+    {1, 100, 0, 0, 2000, 300000},
+#endif
+};
 
 // Eight threads count the boxes at once, each in its own order, three rounds;
 // every count is checked against the program's output for the box.
 TEST(LibraryThreads, ConcurrentCountsAreEachRight) {
-  std::array<std::int32_t, thread_boxes.size()> expected{};
+  std::vector<std::int32_t> expected(thread_boxes.size());
   for (std::size_t i = 0; i < thread_boxes.size(); ++i) {
     const testing::run_result r = testing::run_program(input_of(thread_boxes[i]));
     ASSERT_EQ(r.status, 0) << input_of(thread_boxes[i]);

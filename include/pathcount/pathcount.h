@@ -1,0 +1,64 @@
+// pathcount as a library: the count the program prints, from six integers.
+//
+// count(m, n, s1, s2, e1, e2) is the number of monotone lattice paths from the
+// start (s1, s2) to the target (e1, e2) in unit steps
+//   (x, y) -> (x + 1, y),
+//   (x, y) -> (x, y + 1),
+//   (x, y) -> (x + 1, y + 1), only from rows whose y is odd (negative rows too),
+// that never leave the region where
+//   float(x) <= float(m) / float(n) * float(y)
+// (each conversion and operation in IEEE 754 binary32, rounding to nearest, ties
+// to even) nor the box x <= e1, y <= e2. In full:
+//   - A NaN bound (0 / 0, or 0 times an infinite quotient) admits every point
+//     of its row; an infinite bound admits every point (+inf) or none (-inf).
+//     Rounding past 2^24 and the 32-bit limits are those of binary32.
+//   - A start or a target outside the region gives 0.
+//   - A start beyond the target (s1 > e1 or s2 > e2) gives 0.
+//   - The start equal to the target (and inside the region) gives 1.
+//   - A step past the coordinate limit 2^31 - 1 leads beyond every target and
+//     adds nothing.
+//   - The result is the count modulo 2^32 read as a signed 32-bit integer (two's
+//     complement), exactly what the program prints for the input
+//     "m n s1 s2 e1 e2": count(1, 1, 0, 0, 17, 17) == -980045121.
+//
+// The caller passes integers: there are no reading rules here (the program's
+// clamping of out-of-range text and its stopping at a non-digit are the
+// program's own).
+//
+// Cost: the time grows with the admissible points of the part of the box the
+// boundary cuts (a box it does not cut is one closed form), the memory with the
+// shorter side of the box. `man pathcount` (NOTES) gives sizes and times.
+//
+// Threads: count may be called from any number of threads at once; nothing
+// is shared between calls but what is filled once and safely for all threads:
+// the kernel set chosen for this CPU (once per process), constant tables, and
+// the largest table of roots of unity a series product has needed so far (kept
+// under a lock, and kept until the process ends).
+//
+// Memory: when the memory a count needs cannot be had, count throws
+// pathcount::out_of_memory (a std::bad_alloc) and never returns a wrong count.
+//
+// Link with the CMake package (find_package(pathcount 0.1 CONFIG), target
+// pathcount::pathcount) or with `pkg-config --cflags --libs pathcount`.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+namespace pathcount {
+
+// Thrown by count when the memory a count needs cannot be had.
+class out_of_memory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override;
+};
+
+// The count of admissible paths from (s1, s2) to (e1, e2) under the slope m / n,
+// modulo 2^32 as a signed value (see above). Throws out_of_memory.
+std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                   std::int32_t e1, std::int32_t e2);
+
+// The library's version, "0.1.0".
+const char* version() noexcept;
+
+}  // namespace pathcount

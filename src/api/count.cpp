@@ -1,0 +1,21 @@
+// The library's count: the six values as a problem, counted by the engine with
+// its default options. Nothing here touches the program's surface or its
+// bounds, so callers on several threads each get their own count.
+#include "engine/count.h"
+
+#include <pathcount/pathcount.h>
+
+#include "model/problem.h"
+
+namespace pathcount {
+
+std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                   std::int32_t e1, std::int32_t e2) {
+  try {
+    return static_cast<std::int32_t>(count_paths(problem{m, n, s1, s2, e1, e2}));
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory();
+  }
+}
+
+}  // namespace pathcount

@@ -74,8 +74,8 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
 
 // The box swept and its runs jumped where that pays: by rows, or for a box wider
 // than tall by its turned rows, the box's columns, whose runs are the column runs.
-inline double whole_box_ns(const std::vector<row_run>& runs, std::int64_t height,
-                           bool turned, const kernel_set& k) {
+inline double whole_box_ns(const std::vector<row_run>& runs, std::int64_t height, bool turned,
+                           const kernel_set& k) {
   const kernel_costs& c = k.tuning.costs;
   const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
   const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;

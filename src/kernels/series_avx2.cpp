@@ -151,21 +151,73 @@ PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uin
 
 namespace series_ops {
 
+// Eight values of b, or only the lanes in `live` for the last vector of a
+// masked block (the others read nothing and are 0).
+template <bool Masked>
+PATHCOUNT_AVX2 inline __m256i window_load(const std::uint32_t* p, bool last, __m256i live) {
+  if (Masked && last) return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+  return load(p);
+}
+
+// out[j, j + 8 V) += the window's sums over i in [i0, i1), V vectors of outputs
+// sharing each broadcast a[i]; the last vector takes only the lanes in `live`
+// (the rest read nothing). Two sets of accumulators, for even and odd i, keep
+// the additions from waiting on each other when V is small.
+template <int V, bool Masked>
+PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
+                                 const std::uint32_t* bj, std::uint32_t* out, __m256i live) {
+  __m256i s[2][V];
+  for (int v = 0; v < V; ++v) s[0][v] = s[1][v] = _mm256_setzero_si256();
+  std::int64_t i = i0;
+  for (; i + 2 <= i1; i += 2) {
+    const __m256i a0 = splat(a[i]), a1 = splat(a[i + 1]);
+    for (int v = 0; v < V; ++v) {
+      s[0][v] = _mm256_add_epi32(
+          s[0][v], _mm256_mullo_epi32(a0, window_load<Masked>(bj - i + 8 * v, v == V - 1, live)));
+      s[1][v] = _mm256_add_epi32(
+          s[1][v],
+          _mm256_mullo_epi32(a1, window_load<Masked>(bj - i - 1 + 8 * v, v == V - 1, live)));
+    }
+  }
+  if (i < i1) {
+    const __m256i a0 = splat(a[i]);
+    for (int v = 0; v < V; ++v)
+      s[0][v] = _mm256_add_epi32(
+          s[0][v], _mm256_mullo_epi32(a0, window_load<Masked>(bj - i + 8 * v, v == V - 1, live)));
+  }
+  for (int v = 0; v < V; ++v) {
+    const __m256i sum = _mm256_add_epi32(s[0][v], s[1][v]);
+    if (Masked && v == V - 1) {
+      alignas(32) std::uint32_t lanes[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+      for (int t = 0; t < 8; ++t) out[8 * v + t] += lanes[t];  // masked lanes hold 0
+    } else {
+      store(out + 8 * v, _mm256_add_epi32(load(out + 8 * v), sum));
+    }
+  }
+}
+
 // Four vectors of outputs at a time: each a[i] is broadcast once and meets the
 // 32 values of b from b[n - 1 - i + j] on, so a and the window of b are read once
-// per 32 outputs rather than once per output; then single vectors, and the last
-// few outputs in one masked vector. a is taken a chunk at a time for all the
-// outputs, so that the chunk and the part of b it meets stay in the first-level
-// cache however long a is.
+// per 32 outputs rather than once per output; the last outputs in one pass of up
+// to four vectors, the last of them masked. a is taken a chunk at a time for all
+// the outputs, so that the chunk and the part of b it meets stay in the
+// first-level cache however long a is.
 PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
                                      std::int64_t count, std::uint32_t* out) {
   constexpr std::int64_t chunk = 2048;
   const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count % 8)),
                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const std::int64_t full = count / 32 * 32, rest = count - full;
+  const int vectors = static_cast<int>((rest + 7) / 8);
+  const bool masked = rest % 8 != 0;
+  // The masked vector's lanes past count are added as zeros: out needs room for
+  // them only as reads, so those lanes go through a copy.
+  alignas(32) std::uint32_t tail[32] = {};
+  for (std::int64_t t = 0; t < rest; ++t) tail[t] = out[full + t];
   for (std::int64_t i0 = 0; i0 < n; i0 += chunk) {
     const std::int64_t i1 = std::min(n, i0 + chunk);
-    std::int64_t j = 0;
-    for (; j + 32 <= count; j += 32) {
+    for (std::int64_t j = 0; j < full; j += 32) {
       __m256i s0 = load(out + j), s1 = load(out + j + 8), s2 = load(out + j + 16),
               s3 = load(out + j + 24);
       const std::uint32_t* bj = b + n - 1 + j;
@@ -181,26 +233,34 @@ PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, con
       store(out + j + 16, s2);
       store(out + j + 24, s3);
     }
-    for (; j + 8 <= count; j += 8) {
-      __m256i s0 = load(out + j);
-      const std::uint32_t* bj = b + n - 1 + j;
-      for (std::int64_t i = i0; i < i1; ++i)
-        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), load(bj - i)));
-      store(out + j, s0);
-    }
-    if (j < count) {
-      // Lanes past count are masked off and read nothing.
-      __m256i s0 = _mm256_setzero_si256();
-      const std::uint32_t* bj = b + n - 1 + j;
-      for (std::int64_t i = i0; i < i1; ++i) {
-        const __m256i bv = _mm256_maskload_epi32(reinterpret_cast<const int*>(bj - i), live);
-        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(splat(a[i]), bv));
-      }
-      alignas(32) std::uint32_t sum[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(sum), s0);
-      for (std::int64_t t = 0; j + t < count; ++t) out[j + t] += sum[t];
+    const std::uint32_t* bj = b + n - 1 + full;
+    switch (vectors * 2 + (masked ? 1 : 0)) {
+      case 1:
+        window_block<1, true>(a, i0, i1, bj, tail, live);
+        break;
+      case 2:
+        window_block<1, false>(a, i0, i1, bj, tail, live);
+        break;
+      case 3:
+        window_block<2, true>(a, i0, i1, bj, tail, live);
+        break;
+      case 4:
+        window_block<2, false>(a, i0, i1, bj, tail, live);
+        break;
+      case 5:
+        window_block<3, true>(a, i0, i1, bj, tail, live);
+        break;
+      case 6:
+        window_block<3, false>(a, i0, i1, bj, tail, live);
+        break;
+      case 7:
+        window_block<4, true>(a, i0, i1, bj, tail, live);
+        break;
+      default:
+        break;  // no outputs past the full blocks
     }
   }
+  for (std::int64_t t = 0; t < rest; ++t) out[full + t] = tail[t];
 }
 
 }  // namespace series_ops

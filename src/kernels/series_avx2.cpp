@@ -235,25 +235,25 @@ PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, con
     }
     const std::uint32_t* bj = b + n - 1 + full;
     switch (vectors * 2 + (masked ? 1 : 0)) {
-      case 1:
-        window_block<1, true>(a, i0, i1, bj, tail, live);
-        break;
       case 2:
         window_block<1, false>(a, i0, i1, bj, tail, live);
         break;
       case 3:
-        window_block<2, true>(a, i0, i1, bj, tail, live);
+        window_block<1, true>(a, i0, i1, bj, tail, live);
         break;
       case 4:
         window_block<2, false>(a, i0, i1, bj, tail, live);
         break;
       case 5:
-        window_block<3, true>(a, i0, i1, bj, tail, live);
+        window_block<2, true>(a, i0, i1, bj, tail, live);
         break;
       case 6:
         window_block<3, false>(a, i0, i1, bj, tail, live);
         break;
       case 7:
+        window_block<3, true>(a, i0, i1, bj, tail, live);
+        break;
+      case 9:
         window_block<4, true>(a, i0, i1, bj, tail, live);
         break;
       default:

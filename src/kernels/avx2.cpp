@@ -128,11 +128,16 @@ struct wave {
   // One step. Lane 0 of `in` holds old[t] of the pass's first row; returns the
   // rotation of the last block, whose lane 0 is the top row after the step before.
   template <int Phase, bool Masked>
-  PATHCOUNT_AVX2 inline __m256i step(__m256i in, const __m256i* limit, __m256i t) {
-    const __m256i rot = rotate_up(v[Blocks - 1]);
-    blocks<Phase, Masked>(_mm256_blend_epi32(rot, in, 1), limit, t,
-                          std::make_index_sequence<Blocks>{});
-    return rot;
+  PATHCOUNT_AVX2 inline std::uint32_t step(std::uint32_t in, const __m256i* limit, __m256i t) {
+    // The rotation as a swap of halves and a byte alignment: shorter on the
+    // wave's critical path than a lane permute on Zen 3.
+    const __m256i last = v[Blocks - 1];
+    const __m256i rot = _mm256_alignr_epi8(last, _mm256_permute2x128_si256(last, last, 0x01), 12);
+    const __m256i feed =
+        _mm256_blend_epi32(rot, _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(in))), 1);
+    const std::uint32_t prev = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(rot));
+    blocks<Phase, Masked>(feed, limit, t, std::make_index_sequence<Blocks>{});
+    return prev;
   }
 
   PATHCOUNT_AVX2 inline std::uint32_t top() const {
@@ -162,21 +167,23 @@ PATHCOUNT_AVX2 inline void lane_limits(__m256i* limit, const std::int64_t* width
 template <int Phase, bool Masked, bool Read, bool Write, int Blocks>
 PATHCOUNT_AVX2 inline void one_step(wave<Blocks>& w, std::uint32_t* buf, std::int64_t t,
                                     const __m256i* limit, std::int64_t base) {
-  const __m256i in = Read ? _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(buf[t])))
-                          : _mm256_setzero_si256();
-  const __m256i rot =
+  const std::uint32_t in = Read ? buf[t] : 0u;
+  const std::uint32_t prev =
       w.template step<Phase, Masked>(in, limit, _mm256_set1_epi32(static_cast<int>(t - base)));
-  if constexpr (Write)
-    buf[t - wave<Blocks>::rows] = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(rot));
+  if constexpr (Write) buf[t - wave<Blocks>::rows] = prev;
 }
 
 // Steps [t, end) of a wave, the phase (t + flip) & 1: constant for rows
 // (Alternate false, phase = flip), alternating from step to step for columns.
-// Two steps a round: the registers' roles come back every second step.
+// Two steps a round: the registers' roles come back every second step. The
+// wave is copied in and out so that the loop works on a local whose address is
+// never taken: GCC then keeps it in registers rather than spilling part of it
+// to the stack every step (measured: 31 against 23 points per ns at 48 rows).
 template <bool Masked, bool Read, bool Write, bool Alternate, int Blocks>
-PATHCOUNT_AVX2 inline void run(wave<Blocks>& w, std::uint32_t* buf, std::int64_t t,
+PATHCOUNT_AVX2 inline void run(wave<Blocks>& state, std::uint32_t* buf, std::int64_t t,
                                std::int64_t end, int flip, const __m256i* limit,
                                std::int64_t base) {
+  wave<Blocks> w = state;
   if constexpr (!Alternate) {
     if (flip == 0) {
       for (; t + 2 <= end; t += 2) {
@@ -200,6 +207,7 @@ PATHCOUNT_AVX2 inline void run(wave<Blocks>& w, std::uint32_t* buf, std::int64_t
     }
     if (t < end) one_step<0, Masked, Read, Write>(w, buf, t, limit, base);
   }
+  state = w;
 }
 
 // The stretches of a pass over widths[0, rows): steps before the top row has a
@@ -263,7 +271,7 @@ PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int6
                                      bool first_diagonal) {
   assert(n >= 0 && columns >= 0);
   if (n == 0) return;
-  for (; columns >= wave<8>::rows; columns -= wave<8>::rows) column_wave<8>(c, n, first_diagonal);
+  for (; columns >= wave<6>::rows; columns -= wave<6>::rows) column_wave<6>(c, n, first_diagonal);
   if (columns >= wave<4>::rows) {
     column_wave<4>(c, n, first_diagonal);
     columns -= wave<4>::rows;
@@ -286,17 +294,20 @@ bool avx2_supported() {
 
 }  // namespace
 
-static_assert(wave<8>::rows <= max_pass_rows);
+// Six blocks (48 rows) measured best of 4, 6, 8, 10 and 12 on Zen 3, for rows
+// and turned rows alike (from eight on, GCC spills the wave); the shorter passes
+// carry what is left of a sweep faster than single steps.
+static_assert(wave<6>::rows <= max_pass_rows);
 const kernel_set avx2_kernels = {
     "avx2",
     avx2_supported,
-    wave<8>::rows,
+    wave<6>::rows,
     step_avx2,
-    pass_avx2<8>,
+    pass_avx2<6>,
     column_avx2,
     column_pass_avx2,
     {{wave<4>::rows, pass_avx2<4>}, {wave<2>::rows, pass_avx2<2>}, {wave<1>::rows, pass_avx2<1>}},
-    turned_pass_avx2<8>,
+    turned_pass_avx2<6>,
     &avx2_series,
     {8.4, 10.5, 70, 9.6}};
 

@@ -1,5 +1,6 @@
-// AVX2 row kernels: a one-row step with an in-register prefix sum, and a pass
-// that carries several rows through the buffer at once as a skewed wavefront.
+// AVX2 row kernels: a one-row step with an in-register prefix sum, and passes
+// that carry several rows (or columns) through the buffer at once as a skewed
+// wavefront.
 // Every function here runs only where avx2_supported() says so (see dispatch.cpp).
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -77,8 +78,10 @@ PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t 
 // position t - r after step t. Its inputs, the row below at t - r and t - r - 1,
 // are the row below's values after steps t-1 and t-2. The row below is the same
 // lane of the block before, so only block 0 needs a lane rotation (of the last
-// block, with the pass's input coming into lane 0): one permute per step, whose
-// lane 0 is also the top row's point of the step before. With an even number of
+// block, with the pass's input coming into lane 0): one rotation per step, whose
+// lane 0 is also the top row's point of the step before. The wave is the same
+// for the turned box's rows and for column steps, where the diagonal alternates
+// along the buffer. With an even number of
 // blocks a block's rows all have the same parity, so whole blocks take the
 // diagonal or not.
 template <int Blocks>

@@ -79,14 +79,18 @@ PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t 
 // are the row below's values after steps t-1 and t-2. The row below is the same
 // lane of the block before, so only block 0 needs a lane rotation (of the last
 // block, with the pass's input coming into lane 0): one rotation per step, whose
-// lane 0 is also the top row's point of the step before. The wave is the same
-// for the turned box's rows and for column steps, where the diagonal alternates
-// along the buffer. With an even number of
-// blocks a block's rows all have the same parity, so whole blocks take the
-// diagonal or not.
-template <int Blocks>
+// lane 0 is also the top row's point of the step before. With an even number
+// of blocks a block's rows all have the same parity, so whole blocks take the
+// diagonal or not. The wave is the same for the turned box's rows and for column
+// steps, where the diagonal alternates along the buffer.
+// Used < 8 * Blocks: the wave carries rows 0 .. Used - 1 only; the lanes above
+// compute rows that are never written, and the top row's point is taken from
+// its lane.
+template <int Blocks, int Used = 8 * Blocks>
 struct wave {
-  static constexpr int rows = 8 * Blocks;
+  static_assert(0 < Used && Used <= 8 * Blocks);
+  static constexpr int rows = Used;  // rows carried; the top one is written
+  static constexpr int top_block = (Used - 1) % Blocks, top_lane = (Used - 1) / Blocks;
   __m256i v[Blocks];  // current values
   __m256i s[Blocks];  // the row below, one place back: old[i] of each lane
 
@@ -128,8 +132,14 @@ struct wave {
      ...);
   }
 
-  // One step. Lane 0 of `in` holds old[t] of the pass's first row; returns the
-  // rotation of the last block, whose lane 0 is the top row after the step before.
+  // The top row's point, in lane top_lane of block top_block.
+  PATHCOUNT_AVX2 static inline std::uint32_t top_of(__m256i x) {
+    const __m128i half = top_lane < 4 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(half, top_lane % 4));
+  }
+
+  // One step, `in` the old[t] of the pass's first row; returns the top row's
+  // point of the step before (with every row used, lane 0 of the rotation).
   template <int Phase, bool Masked>
   PATHCOUNT_AVX2 inline std::uint32_t step(std::uint32_t in, const __m256i* limit, __m256i t) {
     // The rotation as a swap of halves and a byte alignment: shorter on the
@@ -138,27 +148,29 @@ struct wave {
     const __m256i rot = _mm256_alignr_epi8(last, _mm256_permute2x128_si256(last, last, 0x01), 12);
     const __m256i feed =
         _mm256_blend_epi32(rot, _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(in))), 1);
-    const std::uint32_t prev = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(rot));
+    const std::uint32_t prev = Used == 8 * Blocks
+                                   ? static_cast<std::uint32_t>(_mm256_cvtsi256_si32(rot))
+                                   : top_of(v[top_block]);
     blocks<Phase, Masked>(feed, limit, t, std::make_index_sequence<Blocks>{});
     return prev;
   }
 
-  PATHCOUNT_AVX2 inline std::uint32_t top() const {
-    return static_cast<std::uint32_t>(_mm256_extract_epi32(v[Blocks - 1], 7));
-  }
+  PATHCOUNT_AVX2 inline std::uint32_t top() const { return top_of(v[top_block]); }
 };
 
 // Per-lane limit w[r] + r - base - 1, so that lane r is past its row at step t
-// exactly when t - base > limit. Clamped where it cannot matter.
-template <int Blocks>
+// exactly when t - base > limit. Clamped where it cannot matter; the lanes above
+// the rows used take the top row's width.
+template <int Blocks, int Used>
 PATHCOUNT_AVX2 inline void lane_limits(__m256i* limit, const std::int64_t* widths,
                                        std::int64_t base) {
   for (int b = 0; b < Blocks; ++b) {
     alignas(32) std::int32_t l[8];
     for (int j = 0; j < 8; ++j) {
       const std::int64_t r = b + Blocks * j;
+      const std::int64_t w = widths[std::min<std::int64_t>(r, Used - 1)];
       l[j] = static_cast<std::int32_t>(
-          std::clamp<std::int64_t>(widths[r] + r - base - 1, -2, max_spread + wave<Blocks>::rows));
+          std::clamp<std::int64_t>(w + r - base - 1, -2, max_spread + 8 * Blocks));
     }
     limit[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
   }
@@ -167,13 +179,13 @@ PATHCOUNT_AVX2 inline void lane_limits(__m256i* limit, const std::int64_t* width
 // One step t of a wave, in which row r takes the diagonal when r + Phase is
 // even. Read: the input at t is buf[t], else zero. Write: the top row's point
 // of step t - 1, t - rows, goes to the buffer.
-template <int Phase, bool Masked, bool Read, bool Write, int Blocks>
-PATHCOUNT_AVX2 inline void one_step(wave<Blocks>& w, std::uint32_t* buf, std::int64_t t,
+template <int Phase, bool Masked, bool Read, bool Write, int Blocks, int Used>
+PATHCOUNT_AVX2 inline void one_step(wave<Blocks, Used>& w, std::uint32_t* buf, std::int64_t t,
                                     const __m256i* limit, std::int64_t base) {
   const std::uint32_t in = Read ? buf[t] : 0u;
   const std::uint32_t prev =
       w.template step<Phase, Masked>(in, limit, _mm256_set1_epi32(static_cast<int>(t - base)));
-  if constexpr (Write) buf[t - wave<Blocks>::rows] = prev;
+  if constexpr (Write) buf[t - Used] = prev;
 }
 
 // Steps [t, end) of a wave, the phase (t + flip) & 1: constant for rows
@@ -182,11 +194,11 @@ PATHCOUNT_AVX2 inline void one_step(wave<Blocks>& w, std::uint32_t* buf, std::in
 // wave is copied in and out so that the loop works on a local whose address is
 // never taken: GCC then keeps it in registers rather than spilling part of it
 // to the stack every step (measured: 31 against 23 points per ns at 48 rows).
-template <bool Masked, bool Read, bool Write, bool Alternate, int Blocks>
-PATHCOUNT_AVX2 inline void run(wave<Blocks>& state, std::uint32_t* buf, std::int64_t t,
+template <bool Masked, bool Read, bool Write, bool Alternate, int Blocks, int Used>
+PATHCOUNT_AVX2 inline void run(wave<Blocks, Used>& state, std::uint32_t* buf, std::int64_t t,
                                std::int64_t end, int flip, const __m256i* limit,
                                std::int64_t base) {
-  wave<Blocks> w = state;
+  wave<Blocks, Used> w = state;
   if constexpr (!Alternate) {
     if (flip == 0) {
       for (; t + 2 <= end; t += 2) {
@@ -220,10 +232,10 @@ PATHCOUNT_AVX2 inline void run(wave<Blocks>& state, std::uint32_t* buf, std::int
 // step writes the top row's point of the step before, the last one after the
 // steps. Columns: the diagonal alternates along the buffer, and nothing from
 // widths[0] on is read.
-template <int Blocks, bool Columns>
+template <int Blocks, bool Columns, int Used = 8 * Blocks>
 PATHCOUNT_AVX2 inline void wave_pass(std::uint32_t* buf, const std::int64_t* widths, int flip) {
-  constexpr int rows = wave<Blocks>::rows;
-  wave<Blocks> w;
+  constexpr int rows = Used;
+  wave<Blocks, Used> w;
   for (int b = 0; b < Blocks; ++b) w.v[b] = w.s[b] = _mm256_setzero_si256();
   const std::int64_t first_end = widths[0];
   const std::int64_t end = widths[rows - 1] + rows - 1;  // one past the last step
@@ -232,11 +244,11 @@ PATHCOUNT_AVX2 inline void wave_pass(std::uint32_t* buf, const std::int64_t* wid
     run<false, true, false, Columns>(w, buf, 0, rows, flip, limit, 0);
     run<false, true, true, Columns>(w, buf, rows, first_end, flip, limit, 0);
   } else {
-    lane_limits<Blocks>(limit, widths, 0);
+    lane_limits<Blocks, Used>(limit, widths, 0);
     run<true, true, false, Columns>(w, buf, 0, first_end, flip, limit, 0);
     run<true, false, false, Columns>(w, buf, first_end, rows, flip, limit, 0);
   }
-  lane_limits<Blocks>(limit, widths, first_end);
+  lane_limits<Blocks, Used>(limit, widths, first_end);
   const std::int64_t t = std::max<std::int64_t>(rows, first_end);
   run<true, false, true, Columns>(w, buf, t, end, flip, limit, first_end);
   buf[end - rows] = w.top();
@@ -244,9 +256,9 @@ PATHCOUNT_AVX2 inline void wave_pass(std::uint32_t* buf, const std::int64_t* wid
 
 // Preconditions: see kernel_set::pass; pass_rows = 8 * Blocks. Row r of the
 // pass has the diagonal when row r-1 is odd: even r when the row before is odd.
-template <int Blocks>
+template <int Blocks, int Used = 8 * Blocks>
 PATHCOUNT_AVX2 void pass_avx2(std::uint32_t* row, const std::int64_t* widths, bool diagonal) {
-  wave_pass<Blocks, false>(row, widths, diagonal ? 0 : 1);
+  wave_pass<Blocks, false, Used>(row, widths, diagonal ? 0 : 1);
 }
 
 // The turned box's rows, widths as for a pass: row r of the pass is at point
@@ -260,16 +272,16 @@ PATHCOUNT_AVX2 void turned_pass_avx2(std::uint32_t* row, const std::int64_t* wid
 
 // pass_rows column steps over c[0, n), see kernel_set::column_pass: the turned
 // pass over rows all n wide, which reads and writes only c[0, n).
-template <int Blocks>
+template <int Blocks, int Used = 8 * Blocks>
 PATHCOUNT_AVX2 void column_wave(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
   if (n == 0) return;
-  std::int64_t widths[wave<Blocks>::rows];
-  std::fill_n(widths, wave<Blocks>::rows, n);
-  wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
+  std::int64_t widths[Used];
+  std::fill_n(widths, Used, n);
+  wave_pass<Blocks, true, Used>(c, widths, first_diagonal ? 0 : 1);
 }
 
 // Preconditions: see kernel_set::column_pass. Full waves, then the shorter ones
-// for what is left, then one column at a time.
+// for what is left (as the shorter row passes), then one column at a time.
 PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int64_t columns,
                                      bool first_diagonal) {
   assert(n >= 0 && columns >= 0);
@@ -279,13 +291,13 @@ PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int6
     column_wave<4>(c, n, first_diagonal);
     columns -= wave<4>::rows;
   }
-  if (columns >= wave<2>::rows) {
-    column_wave<2>(c, n, first_diagonal);
-    columns -= wave<2>::rows;
+  if (columns >= 16) {
+    column_wave<4, 16>(c, n, first_diagonal);
+    columns -= 16;
   }
-  if (columns >= wave<1>::rows) {
-    column_wave<1>(c, n, first_diagonal);
-    columns -= wave<1>::rows;
+  if (columns >= 8) {
+    column_wave<4, 8>(c, n, first_diagonal);
+    columns -= 8;
   }
   for (; columns > 0; --columns) column_avx2(c, n, 0, first_diagonal);
 }
@@ -298,21 +310,23 @@ bool avx2_supported() {
 }  // namespace
 
 // Six blocks (48 rows) measured best of 4, 6, 8, 10 and 12 on Zen 3, for rows
-// and turned rows alike (from eight on, GCC spills the wave); the shorter passes
-// carry what is left of a sweep faster than single steps.
+// and turned rows alike (from eight on, GCC spills the wave). The shorter passes
+// carry what is left of a sweep: 32 rows in four blocks, and 16 and 8 in four
+// blocks too, part used (on Zen 3 at width 30,000: 10.4 points per ns against
+// 8.2 for two full blocks, and 5.6 against 2.5 for one block and 3.3 for single
+// steps).
 static_assert(wave<6>::rows <= max_pass_rows);
-const kernel_set avx2_kernels = {
-    "avx2",
-    avx2_supported,
-    wave<6>::rows,
-    step_avx2,
-    pass_avx2<6>,
-    column_avx2,
-    column_pass_avx2,
-    {{wave<4>::rows, pass_avx2<4>}, {wave<2>::rows, pass_avx2<2>}, {wave<1>::rows, pass_avx2<1>}},
-    turned_pass_avx2<6>,
-    &avx2_series,
-    {8.4, 10.5, 70, 9.6}};
+const kernel_set avx2_kernels = {"avx2",
+                                 avx2_supported,
+                                 wave<6>::rows,
+                                 step_avx2,
+                                 pass_avx2<6>,
+                                 column_avx2,
+                                 column_pass_avx2,
+                                 {{32, pass_avx2<4>}, {16, pass_avx2<4, 16>}, {8, pass_avx2<4, 8>}},
+                                 turned_pass_avx2<6>,
+                                 &avx2_series,
+                                 {8.4, 10.5, 70, 9.6}};
 
 }  // namespace pathcount
 

@@ -27,9 +27,11 @@ namespace {
 
 using row_t = std::vector<std::uint32_t>;
 
-std::string dump(const row_t& r) {
+// Every value, where gtest's printer would stop at 32.
+template <typename T>
+std::string dump(const std::vector<T>& r) {
   std::ostringstream s;
-  for (std::uint32_t v : r) s << v << ' ';
+  for (T v : r) s << v << ' ';
   return s.str();
 }
 
@@ -48,6 +50,16 @@ std::vector<const kernel_set*> kernel_sets() {
   std::vector<const kernel_set*> v;
   for (auto* const* k = compiled_kernel_sets(); *k; ++k)
     if (*k != &scalar_kernels) v.push_back(*k);
+  return v;
+}
+
+// The full pass of a kernel set and its shorter ones.
+std::vector<row_pass> passes(const kernel_set& k) {
+  std::vector<row_pass> v{{k.pass_rows, k.pass}};
+  for (const row_pass& p : k.shorter) {
+    if (p.rows == 0) break;
+    v.push_back(p);
+  }
   return v;
 }
 
@@ -103,6 +115,16 @@ TEST_P(Kernels, ColumnPassMatchesColumnSteps) {
   std::vector<std::int64_t> counts{0, 1, 2, 3, 2 * cols - 1, 3 * cols + 5};
   for (std::int64_t c = 8; c <= 2 * cols; c *= 2)
     for (std::int64_t d : {-1, 0, 1}) counts.push_back(c + d);
+  // Around the full pass's columns and every shorter pass's rows, and what is
+  // left after one of each.
+  std::int64_t all = 0;
+  for (const row_pass& p : passes(k)) {
+    all += p.rows;
+    for (std::int64_t d : {-1, 0, 1}) {
+      counts.push_back(p.rows + d);
+      counts.push_back(all + d);
+    }
+  }
   for (std::int64_t n : heights) {
     for (std::int64_t columns : counts) {
       if (n > 200 && columns > 2 * cols && columns != 3 * cols + 5) continue;  // keep it short
@@ -150,16 +172,6 @@ void scalar_pass(row_t& row, const std::vector<std::int64_t>& widths, bool diago
     row_step(row.data(), w, diagonal);
     diagonal = !diagonal;
   }
-}
-
-// The full pass of a kernel set and its shorter ones.
-std::vector<row_pass> passes(const kernel_set& k) {
-  std::vector<row_pass> v{{k.pass_rows, k.pass}};
-  for (const row_pass& p : k.shorter) {
-    if (p.rows == 0) break;
-    v.push_back(p);
-  }
-  return v;
 }
 
 // The pass list as the sweeps read it, up to the first row count of 0: the full
@@ -216,8 +228,7 @@ TEST_P(Kernels, PassMatchesScalarSteps) {
       scalar_pass(expected, widths, diagonal);
       pass.run(got.data(), widths.data(), diagonal);
       ASSERT_EQ(got, expected) << k.name << " pass of " << rows << " rows, diagonal " << diagonal
-                               << " previous width " << live
-                               << "\nwidths: " << ::testing::PrintToString(widths)
+                               << " previous width " << live << "\nwidths: " << dump(widths)
                                << "\nrow: " << dump(before);
     }
   }
@@ -238,9 +249,106 @@ TEST_P(Kernels, TurnedPassMatchesColumnSteps) {
       column_step_from(expected.data(), 0, width, 0, 0, first_diagonal);
     k.turned_pass(got.data(), widths.data(), first_diagonal);
     ASSERT_EQ(got, expected) << k.name << " first_diagonal " << first_diagonal << " previous width "
-                             << live << "\nwidths: " << ::testing::PrintToString(widths)
-                             << "\nrow: " << dump(before);
+                             << live << "\nwidths: " << dump(widths) << "\nrow: " << dump(before);
   }
+}
+
+// The first widths a pass of `rows` rows is tried at: every one from 1 (the
+// narrow rows below the vector cut-offs, the block and vector boundaries) up past
+// twice the pass's rows (where the first row ends before, at or after the top
+// row's first point), and around a few wider ones.
+std::vector<std::int64_t> first_widths(int rows) {
+  std::vector<std::int64_t> v;
+  for (std::int64_t w = 1; w <= std::max(80, 2 * rows + 9); ++w) v.push_back(w);
+  for (std::int64_t w : {3 * rows, 4 * rows, 1000})
+    for (std::int64_t d = -1; d <= 1; ++d) v.push_back(w + d);
+  return v;
+}
+
+// How the rows of a pass widen from the first: a table, so that row ends fall in
+// every lane and block, the widths spread within a pass, and narrow first rows
+// sit under much wider ones.
+enum class widening { equal, by_one, by_up_to_two, by_up_to_forty, last_far, first_alone };
+
+std::vector<std::int64_t> widen(std::mt19937& rng, std::int64_t first, int rows, widening how) {
+  std::vector<std::int64_t> w(static_cast<std::size_t>(rows), first);
+  for (std::size_t r = 1; r < w.size(); ++r) {
+    const std::int64_t prev = w[r - 1];
+    switch (how) {
+      case widening::equal:
+        break;
+      case widening::by_one:
+        w[r] = prev + 1;
+        break;
+      case widening::by_up_to_two:
+        w[r] = prev + static_cast<std::int64_t>(rng() % 3);
+        break;
+      case widening::by_up_to_forty:
+        w[r] = prev + static_cast<std::int64_t>(rng() % 41);
+        break;
+      case widening::last_far:
+        w[r] = r + 1 == w.size() ? prev + 3 * rows + 5 : prev;
+        break;
+      case widening::first_alone:
+        w[r] = r == 1 ? prev + rows + 3 : prev;
+        break;
+    }
+  }
+  return w;
+}
+
+// One pass of a set (rows or turned rows) and its scalar twin.
+struct pass_under_test {
+  const char* what;
+  int rows;
+  void (*run)(std::uint32_t* row, const std::int64_t* widths, bool diagonal);
+  bool turned;
+};
+
+std::vector<pass_under_test> all_passes(const kernel_set& k) {
+  std::vector<pass_under_test> v;
+  for (const row_pass& p : passes(k)) v.push_back({"row pass", p.rows, p.run, false});
+  v.push_back({"turned pass", k.pass_rows, k.turned_pass, true});
+  return v;
+}
+
+// Every pass (the full one, the shorter ones, the turned one) at every first
+// width around its switch points, each widening of the table, both diagonal
+// parities, the previous row as wide as the first or narrower.
+TEST_P(Kernels, PassesMatchScalarAroundEverySwitchPoint) {
+  const kernel_set& k = *GetParam();
+  std::mt19937 rng(13);
+  const widening hows[] = {widening::equal,          widening::by_one,   widening::by_up_to_two,
+                           widening::by_up_to_forty, widening::last_far, widening::first_alone};
+  int compared = 0;
+  for (const pass_under_test& p : all_passes(k)) {
+    for (std::int64_t first : first_widths(p.rows)) {
+      for (const widening how : hows) {
+        for (const bool diagonal : {false, true}) {
+          for (const bool full : {true, false}) {
+            const std::vector<std::int64_t> widths = widen(rng, first, p.rows, how);
+            const std::int64_t live =
+                full ? first : static_cast<std::int64_t>(rng() % static_cast<unsigned>(first));
+            const row_t before = random_row(rng, widths.back() + p.rows, live);
+            row_t expected = before, got = before;
+            if (p.turned) {
+              for (std::int64_t width : widths)
+                column_step_from(expected.data(), 0, width, 0, 0, diagonal);
+            } else {
+              scalar_pass(expected, widths, diagonal);
+            }
+            p.run(got.data(), widths.data(), diagonal);
+            ++compared;
+            ASSERT_EQ(got, expected)
+                << k.name << ' ' << p.what << " of " << p.rows << " rows, diagonal " << diagonal
+                << " widening " << static_cast<int>(how) << " previous width " << live
+                << "\nwidths: " << dump(widths) << "\nrow: " << dump(before);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // Whole sweeps with the kernels against the scalar sweep. Slopes from steep

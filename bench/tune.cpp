@@ -11,6 +11,7 @@
 //   column step rate the turned rows of "300 1 0 0 900000 3000" stepped;
 //   turned group / alone  the runs of "64 1 0 0 639999 10000" (the columns of a
 //                    wide box, turned) jumped in groups and alone;
+//   far group costs  both group costs again at 40,000 columns;
 //   transform unit   truncated products of n = 1024, 2048, 4096 by the transform
 //                    against schoolbook: the transform's time per L log2 L over
 //                    schoolbook's time per multiply-add;
@@ -92,9 +93,10 @@ double row_step_rate(const kernel_set& k, int runs) {
   return stepped_points(rr, box.s2) / s * 1e-9;
 }
 
-// ns per column of the runs' widths, every run jumped in groups (`alone`: one by one).
-double jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
-  const staircase box = staircase::of(problem{1, 64, 0, 0, 10000, 640050});
+// ns per column of the runs' widths, every run jumped in groups (`alone`: one by
+// one), on "1 64 0 0 W 64 W + 50".
+double jump_ns_per_column(const kernel_set& k, bool alone, int runs, std::int32_t w = 10000) {
+  const staircase box = staircase::of(problem{1, 64, 0, 0, w, 64 * w + 50});
   const std::vector<row_run> rr = row_runs(box);
   const grouping how = alone ? grouping{jump_rule::always, 1, 0} : grouping{jump_rule::always};
   const std::uint32_t want = sweep_rows(box, rr, scalar_kernels);
@@ -105,9 +107,11 @@ double jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
   return s * 1e9 / columns;
 }
 
-// The turned box's runs (runs of 64 columns), jumped in groups or alone.
-double turned_jump_ns_per_column(const kernel_set& k, bool alone, int runs) {
-  const staircase box = staircase::of(problem{64, 1, 0, 0, 639999, 10000});
+// The turned box's runs (runs of 64 columns), jumped in groups or alone, on
+// "64 1 0 0 64 H - 1 H".
+double turned_jump_ns_per_column(const kernel_set& k, bool alone, int runs,
+                                 std::int32_t h = 10000) {
+  const staircase box = staircase::of(problem{64, 1, 0, 0, 64 * h - 1, h});
   const std::vector<row_run> rr = row_runs(box);
   const std::vector<column_run> cr = column_runs(rr);
   const grouping how =
@@ -218,6 +222,10 @@ set_tuning measure(const kernel_set& k) {
   t.costs.column_step_points_per_ns = column_step_rate(k, runs);
   t.costs.turned_group_ns_per_column = turned_jump_ns_per_column(k, false, runs);
   t.costs.turned_alone_ns_per_column = turned_jump_ns_per_column(k, true, runs);
+  const auto far = static_cast<std::int32_t>(far_width);
+  const int far_runs = &k == &scalar_kernels ? 1 : runs;  // the scalar set takes a minute
+  t.costs.far_group_ns_per_column = jump_ns_per_column(k, false, far_runs, far);
+  t.costs.far_turned_group_ns_per_column = turned_jump_ns_per_column(k, false, far_runs, far);
   t.transform_unit = transform_unit(k, runs);
   if (&k == &scalar_kernels) {
     t.min_pass_width = t.min_step_width = 1;  // the scalar loop itself
@@ -237,23 +245,26 @@ void print(const kernel_set& k, const set_tuning& t, const std::string& cpu) {
       "              .alone_ns_per_column = %.3g,\n"
       "              .column_step_points_per_ns = %.3g,\n"
       "              .turned_group_ns_per_column = %.3g,\n"
-      "              .turned_alone_ns_per_column = %.3g},\n"
+      "              .turned_alone_ns_per_column = %.3g,\n"
+      "              .far_group_ns_per_column = %.3g,\n"
+      "              .far_turned_group_ns_per_column = %.3g},\n"
       "    .transform_unit = %.3g,\n"
       "    .min_pass_width = %lld,\n"
       "    .min_step_width = %lld,\n"
       "};\n",
       k.name, cpu.c_str(), k.name, t.costs.step_points_per_ns, t.costs.group_ns_per_column,
       t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns,
-      t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column, t.transform_unit,
+      t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column,
+      t.costs.far_group_ns_per_column, t.costs.far_turned_group_ns_per_column, t.transform_unit,
       static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width));
 }
 
 void compare(const kernel_set& k, const set_tuning& t) {
   const set_tuning& f = k.tuning;
   const auto row = [](const char* what, double file, double here) {
-    std::printf("//   %-28s %10.3g %10.3g %7.2f\n", what, file, here, here / file);
+    std::printf("//   %-40s %10.3g %10.3g %7.2f\n", what, file, here, here / file);
   };
-  std::printf("//   %-28s %10s %10s %7s\n", "figure", "file", "here", "ratio");
+  std::printf("//   %-40s %10s %10s %7s\n", "figure", "file", "here", "ratio");
   row("step points/ns", f.costs.step_points_per_ns, t.costs.step_points_per_ns);
   row("group ns/column", f.costs.group_ns_per_column, t.costs.group_ns_per_column);
   row("alone ns/column", f.costs.alone_ns_per_column, t.costs.alone_ns_per_column);
@@ -263,16 +274,23 @@ void compare(const kernel_set& k, const set_tuning& t) {
       t.costs.turned_group_ns_per_column);
   row("turned alone ns/column", f.costs.turned_alone_ns_per_column,
       t.costs.turned_alone_ns_per_column);
+  row("far group ns/column", f.costs.far_group_ns_per_column, t.costs.far_group_ns_per_column);
+  row("far turned group ns/column", f.costs.far_turned_group_ns_per_column,
+      t.costs.far_turned_group_ns_per_column);
   row("transform unit", f.transform_unit, t.transform_unit);
   row("min pass width", static_cast<double>(f.min_pass_width),
       static_cast<double>(t.min_pass_width));
   row("min step width", static_cast<double>(f.min_step_width),
       static_cast<double>(t.min_step_width));
   for (const bool turned : {false, true}) {
-    row(turned ? "crossover, turned, grouped" : "crossover, rows, grouped",
-        jump_crossover(f.costs, false, turned), jump_crossover(t.costs, false, turned));
+    for (const double w : {1e4, 1e5}) {
+      const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
+                               ", grouped, width " + (w == 1e4 ? "10^4" : "10^5");
+      row(what.c_str(), jump_crossover(f.costs, false, turned, w),
+          jump_crossover(t.costs, false, turned, w));
+    }
     row(turned ? "crossover, turned, alone" : "crossover, rows, alone",
-        jump_crossover(f.costs, true, turned), jump_crossover(t.costs, true, turned));
+        jump_crossover(f.costs, true, turned, 1e4), jump_crossover(t.costs, true, turned, 1e4));
   }
 }
 

@@ -188,7 +188,8 @@ std::uint32_t count_columns_grouped(const staircase& box, const std::vector<colu
   std::fill_n(row.begin(), g.front().width, 1u);
   turned_ops ops(h, box.e2, *kernels.series);
   const auto worth = [&](std::size_t k, bool alone) {
-    return jump_pays(g[k].transitions(), alone && k + 1 < g.size(), kernels, how.rule, true);
+    return jump_pays(g[k].transitions(), g[k].width, alone && k + 1 < g.size(), kernels, how.rule,
+                     true);
   };
   // A diagonal enters point i when row e2 - i + 1 of the box is odd; for even i
   // that is when e2 is odd.

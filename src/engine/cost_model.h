@@ -25,20 +25,32 @@ enum class jump_rule {
 // length w (the last run wants one coefficient of it: count it as in a group).
 // So a run is jumped when t > rate * cost per column: the crossover, in
 // transitions, that the set's figures imply.
-inline double jump_crossover(const kernel_costs& c, bool alone, bool turned) {
-  if (turned) {
-    return c.column_step_points_per_ns *
-           (alone ? c.turned_alone_ns_per_column : c.turned_group_ns_per_column);
-  }
-  return c.step_points_per_ns * (alone ? c.alone_ns_per_column : c.group_ns_per_column);
+// A group's cost per column at a width: the near and far figures followed by
+// log2 of the width, kept above half the near one (narrow runs).
+inline double group_ns_per_column(const kernel_costs& c, bool turned, double width) {
+  const double near = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
+  const double far = turned ? c.far_turned_group_ns_per_column : c.far_group_ns_per_column;
+  const double x = std::log2(std::max(width, 1.0) / near_width) / std::log2(far_width / near_width);
+  return std::max(near + (far - near) * x, near / 2);
 }
 
-// `turned`: the runs of the turned box, whose rows step at the column rate.
-inline bool jump_pays(std::int64_t transitions, bool alone, const kernel_set& kernels,
-                      jump_rule rule, bool turned = false) {
+inline double jump_crossover(const kernel_costs& c, bool alone, bool turned, double width) {
+  if (turned) {
+    return c.column_step_points_per_ns *
+           (alone ? c.turned_alone_ns_per_column : group_ns_per_column(c, true, width));
+  }
+  return c.step_points_per_ns *
+         (alone ? c.alone_ns_per_column : group_ns_per_column(c, false, width));
+}
+
+// A run of `width` points; `turned`: the runs of the turned box, whose rows step
+// at the column rate.
+inline bool jump_pays(std::int64_t transitions, std::int64_t width, bool alone,
+                      const kernel_set& kernels, jump_rule rule, bool turned = false) {
   if (transitions <= 0 || rule == jump_rule::never) return false;
   if (rule == jump_rule::always) return true;
-  return static_cast<double>(transitions) > jump_crossover(kernels.tuning.costs, alone, turned);
+  return static_cast<double>(transitions) >
+         jump_crossover(kernels.tuning.costs, alone, turned, static_cast<double>(width));
 }
 
 // How runs are gathered into groups: at most `max_runs` runs, whose widths
@@ -78,9 +90,10 @@ inline double whole_box_ns(const std::vector<row_run>& runs, std::int64_t height
                            const kernel_set& k) {
   const kernel_costs& c = k.tuning.costs;
   const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
-  const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
   double ns = 0;
-  const auto add = [&](double t, double w) { ns += std::min(t * w / rate, w * group); };
+  const auto add = [&](double t, double w) {
+    ns += std::min(t * w / rate, w * group_ns_per_column(c, turned, w));
+  };
   if (turned) {
     const std::vector<column_run> columns = column_runs(runs);
     for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -32,7 +32,16 @@ struct kernel_costs {
   // runs' widths ("64 1 0 0 639999 10000", runs of 64 columns).
   double turned_group_ns_per_column;
   double turned_alone_ns_per_column;
+  // The group costs again at far_width columns ("1 64 0 0 40000 2560050" and
+  // "64 1 0 0 2559999 40000"): a group's products and windows outgrow the
+  // caches, and the cost model follows the two figures by log2 of the width.
+  double far_group_ns_per_column;
+  double far_turned_group_ns_per_column;
 };
+
+// The widths the near and far group costs are measured at.
+inline constexpr double near_width = 10000;
+inline constexpr double far_width = 40000;
 
 // Everything measured about one kernel set.
 struct set_tuning {
@@ -59,7 +68,9 @@ inline constexpr set_tuning scalar = {
               .alone_ns_per_column = 450,
               .column_step_points_per_ns = 1.0,
               .turned_group_ns_per_column = 52,
-              .turned_alone_ns_per_column = 450},
+              .turned_alone_ns_per_column = 450,
+              .far_group_ns_per_column = 52,
+              .far_turned_group_ns_per_column = 52},
     .transform_unit = 45,
     .min_pass_width = 1,
     .min_step_width = 1,
@@ -68,16 +79,19 @@ inline constexpr set_tuning scalar = {
 };
 
 // AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
-// by bench/tune; the cut-offs are kept at the Zen 4 figures (12, 16) where the
-// vector loops were measured to pay on both.
+// by bench/tune (pinned, on a busy machine: its step rate came out between 20
+// and 27 points per ns from run to run). The cut-offs are kept at 12 and 16:
+// on that machine the measured ones moved between 6 and 24 from run to run.
 inline constexpr set_tuning avx2 = {
-    .costs = {.step_points_per_ns = 7.03,
-              .group_ns_per_column = 8.56,
-              .alone_ns_per_column = 122,
-              .column_step_points_per_ns = 6.13,
-              .turned_group_ns_per_column = 8.56,
-              .turned_alone_ns_per_column = 122},
-    .transform_unit = 25,
+    .costs = {.step_points_per_ns = 20.3,
+              .group_ns_per_column = 4.33,
+              .alone_ns_per_column = 80.6,
+              .column_step_points_per_ns = 29.3,
+              .turned_group_ns_per_column = 4.74,
+              .turned_alone_ns_per_column = 101,
+              .far_group_ns_per_column = 4.58,
+              .far_turned_group_ns_per_column = 6.62},
+    .transform_unit = 24.4,
     .min_pass_width = 12,
     .min_step_width = 16,
     // `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n` for n = 1.8 10^4 .. 3 10^5, one
@@ -96,7 +110,9 @@ inline constexpr set_tuning avx512 = {
               .alone_ns_per_column = 45,
               .column_step_points_per_ns = 41,
               .turned_group_ns_per_column = 8.9,
-              .turned_alone_ns_per_column = 45},
+              .turned_alone_ns_per_column = 45,
+              .far_group_ns_per_column = 8.9,
+              .far_turned_group_ns_per_column = 8.9},
     .transform_unit = 23,
     .min_pass_width = 12,
     .min_step_width = 16,

@@ -60,18 +60,19 @@ struct set_tuning {
 
 namespace tuning {
 
-// The scalar loops (compiler-vectorised where the compiler sees how). Measured on
-// an AMD EPYC (Zen 4); the scalar set is a fallback no x86-64 CPU here chooses.
+// The scalar loops (compiler-vectorised where the compiler sees how), measured
+// on an AMD EPYC (Zen 3: family 25, model 1) by bench/tune; the scalar set is a
+// fallback no x86-64 CPU with AVX2 chooses.
 inline constexpr set_tuning scalar = {
-    .costs = {.step_points_per_ns = 1.0,
-              .group_ns_per_column = 52,
-              .alone_ns_per_column = 450,
-              .column_step_points_per_ns = 1.0,
-              .turned_group_ns_per_column = 52,
-              .turned_alone_ns_per_column = 450,
-              .far_group_ns_per_column = 52,
-              .far_turned_group_ns_per_column = 52},
-    .transform_unit = 45,
+    .costs = {.step_points_per_ns = 1.46,
+              .group_ns_per_column = 15.2,
+              .alone_ns_per_column = 357,
+              .column_step_points_per_ns = 0.993,
+              .turned_group_ns_per_column = 24.4,
+              .turned_alone_ns_per_column = 483,
+              .far_group_ns_per_column = 19.3,
+              .far_turned_group_ns_per_column = 23.1},
+    .transform_unit = 29.1,
     .min_pass_width = 1,
     .min_step_width = 1,
     // Zen 3: 0.8 - 1.0 ns per unit, the curve crossing the scalar sweep near n = 10^4.

@@ -102,9 +102,12 @@ inline constexpr set_tuning avx2 = {
 
 // AVX-512, measured on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on
 // "1 64 0 0 20000 1280050" and "300 1 0 0 9000000 30000" and bench/product_bench
-// (the boxes bench/tune times are a quarter and a tenth as large). bench/tune
-// could not re-measure it here: the machine this file was last tuned on has no
-// AVX-512.
+// (the boxes bench/tune times are a quarter and a tenth as large), for the
+// engine before the kept kernels and block windows, which made groups cheaper
+// (so these figures step more runs than they need to). The turned and far group
+// costs repeat the group cost and the turned alone cost the alone one: they were
+// not measured apart. bench/tune could not re-measure the set here: the machine
+// this file was last tuned on has no AVX-512.
 inline constexpr set_tuning avx512 = {
     .costs = {.step_points_per_ns = 39,
               .group_ns_per_column = 8.9,

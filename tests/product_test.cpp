@@ -429,6 +429,11 @@ void window_dots(const u32* a, i64 n, const u32* b, i64 count, u32* out) {
     for (i64 i = 0; i < n; ++i) out[j] += a[i] * b[n - 1 - i + j];
 }
 
+void window_dots_by_two(const u32* a, i64 n, const u32* b, i64 count, u32* out) {
+  for (i64 j = 0; j < count; ++j)
+    for (i64 i = 0; i < n; ++i) out[j] += a[i] * b[2 * (n - 1 - i) + j];
+}
+
 void mul_const(u32* dst, const u32* src, i64 n, u32 c, const ntt_prime& q) {
   for (i64 i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
 }
@@ -446,6 +451,7 @@ const series_kernels loops = {.name = "by definition",
                               .varying_conv = varying_conv,
                               .dot_reversed = dot_reversed,
                               .window_dots = window_dots,
+                              .window_dots_by_two = window_dots_by_two,
                               .mul_const = mul_const,
                               .forward = nullptr,
                               .inverse = nullptr,
@@ -497,6 +503,12 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
       s.window_dots(a.data(), n, wide.data(), count, want.data());
       ASSERT_EQ(got, want) << "window_dots, kernels " << k.name << ", n " << n << ", count "
                            << count;
+      const series wider = make_series(2 * n + count, values::random, rng);
+      series got2(static_cast<std::size_t>(count), 5u), want2 = got2;
+      k.window_dots_by_two(a.data(), n, wider.data(), count, got2.data());
+      s.window_dots_by_two(a.data(), n, wider.data(), count, want2.data());
+      ASSERT_EQ(got2, want2) << "window_dots_by_two, kernels " << k.name << ", n " << n
+                             << ", count " << count;
     }
     if (n > 0) {
       ASSERT_EQ(k.dot_reversed(a.data(), b.data() + n - 1, n),

@@ -30,19 +30,21 @@ std::vector<group_run> turned_runs(const staircase& box, const std::vector<colum
 
 // The closed forms of the turned box: the Op of t turned rows takes the kernel
 // by the parity of the box row that each output point stands for (the row the
-// box path starts from). Point p takes kernel K = K_(parity of p), out_p = sum
-// over i of a[i] K[p - i]; with p = q + r + 2u and i = 2v + r, p - i = q + 2(u - v).
-// So the points of one parity are, for each r, a window of the product of a's
-// terms of index parity r with K's terms of index parity q mod 2, both half as
-// long: four windows of half the points, half the work of both parities'
-// windows of every point. Kernels are kept split that way (and by t, when t
-// recurs), and the row a group starts from is split once per group.
+// box path starts from): point p takes K_b, b = pi(p) the parity of row e2 - p,
+// out_p = sum over i of a[i] K_(pi(p))[p - i]. With i = 2v + r, p - i keeps the
+// parity of p - r, so out_p = sum over r and v of a_r[v] Q_r[p - r - 2v], a_r[v] =
+// a[2v + r] and Q_r[m] = K_(pi(m + r))[m]: two windows, each of every point of
+// the window, of half of a against one interleaved kernel read every other term
+// (series_kernels::window_dots_by_two): half the work of both kernels' windows.
+// The interleaved kernels are kept (by t, when t recurs), the row a group starts
+// from is split once per group, and a whole row after a group is two sums of
+// products brought back from the transform domain at once.
 class turned_ops {
  public:
   turned_ops(std::int64_t h, std::int64_t e2, const series_kernels& series)
       : rows_(h + 64),
         table_(h / 2 + 2),
-        cache_(h, 4, kernel_cache_budget),
+        cache_(h, 2, kernel_cache_budget),
         whole_{std::vector<std::uint32_t>(static_cast<std::size_t>(h)),
                std::vector<std::uint32_t>(static_cast<std::size_t>(h))},
         window_(static_cast<std::size_t>(h / 2 + 2)),
@@ -52,6 +54,7 @@ class turned_ops {
         series_(&series) {
     for (auto* s : {&group_a_, &run_a_})
       for (auto& v : *s) v.resize(static_cast<std::size_t>(h / 2 + 1));
+    for (auto& v : split_k_) v.resize(static_cast<std::size_t>(h / 2 + 1));
   }
 
   void begin(const std::uint32_t* a, std::int64_t na) { split(a, na, group_a_, group_n_); }
@@ -73,6 +76,9 @@ class turned_ops {
  private:
   using halves = std::vector<std::uint32_t>[2];
 
+  // Rows after a group at least this wide go by sums of products (apply_whole).
+  static constexpr std::int64_t whole_window = 2048;
+
   // half[r][v] = a[2v + r]; n[r] their lengths.
   static void split(const std::uint32_t* a, std::int64_t na, halves& half, std::int64_t* n) {
     for (int r = 0; r < 2; ++r) {
@@ -81,37 +87,110 @@ class turned_ops {
     }
   }
 
-  // Rows after a group at least this wide go by sums of products (apply_whole).
-  static constexpr std::int64_t whole_window = 2048;
+  // The parity of the box row that point p of the turned row stands for, a's
+  // point 0 standing at point 0.
+  int pi(std::int64_t p) const { return is_odd(e2_ - p) ? 1 : 0; }
+
+  // Both parities' kernels of t transitions, interleaved: Q_r[m] = K_(pi(m + r))[m].
+  void make(std::int64_t t, std::int64_t n) {
+    const std::uint32_t* const* q =
+        cache_.get(t, 0, n, [&](std::int64_t length, std::uint32_t* const* out) {
+          entering_columns_kernel(t, length, rows_, table_, whole_[0].data(), whole_[1].data(),
+                                  scratch_.data(), *series_);
+          for (int r = 0; r < 2; ++r)
+            for (std::int64_t m = 0; m < length; ++m)
+              out[r][m] = whole_[static_cast<std::size_t>(pi(m + r))][static_cast<std::size_t>(m)];
+        });
+    q_[0] = q[0];
+    q_[1] = q[1];
+    n_ = n;
+    t_ = t;
+  }
+
+  // out[j] += sum over v of a[v] q[m0 + j - 2v], the v with 0 <= v < na and
+  // 0 <= m0 + j - 2v < nq, for 0 <= j < count: one window read every other term
+  // for the v that meet every j, the rest one term at a time (at most count / 2
+  // of them per point).
+  void every_other(const std::uint32_t* a, std::int64_t na, const std::uint32_t* q, std::int64_t nq,
+                   std::int64_t m0, std::int64_t count, std::uint32_t* out) {
+    const auto floor_half = [](std::int64_t x) { return x >= 0 ? x / 2 : -((1 - x) / 2); };
+    const auto lowest = [&](std::int64_t j) {  // the first v with m0 + j - 2v < nq
+      return std::max<std::int64_t>(0, floor_half(m0 + j - nq) + 1);
+    };
+    const auto highest = [&](std::int64_t j) {  // the last v with m0 + j - 2v >= 0
+      return std::min<std::int64_t>(na - 1, floor_half(m0 + j));
+    };
+    const std::int64_t lo = count > 0 ? lowest(count - 1) : 0, hi = highest(0);
+    const bool common = count > 0 && lo <= hi;
+    if (common) series_->window_dots_by_two(a + lo, hi - lo + 1, q + (m0 - 2 * hi), count, out);
+    for (std::int64_t j = 0; j < count; ++j) {
+      const std::int64_t from = lowest(j), to = highest(j);
+      std::uint32_t sum = 0;
+      for (std::int64_t v = from; v <= to; ++v) {
+        if (common && v == lo)
+          v = hi;  // those went by the window
+        else
+          sum += a[v] * q[m0 + j - 2 * v];
+      }
+      out[j] += sum;
+    }
+  }
+
+  // out = points first .. first + count - 1 of the Op of a (given split), a's
+  // point 0 standing at point `offset` of the turned row (which turns pi by the
+  // parity of offset). out may be the original a.
+  void apply(const halves& a, const std::int64_t* na, std::int64_t offset, std::int64_t first,
+             std::int64_t count, std::uint32_t* out) {
+    std::fill(out, out + count, 0u);
+    const int flip = is_odd(offset) ? 1 : 0;
+    for (int r = 0; r < 2; ++r) {
+      if (na[r] == 0) continue;
+      every_other(a[r].data(), na[r], q_[r ^ flip], n_, first - r, count, out);
+    }
+  }
 
   // The whole row after a group, points 0 .. count - 1, from the group's row:
   // the even points are a_0 * K_(b, 0) + z a_1 * K_(b, 1) (b the parity of point
-  // 0), the odd ones a_0 * K_(b', 1) + a_1 * K_(b', 0), each sum brought back
-  // from the transform domain at once, the kernels' transforms kept by t.
+  // 0, K_(b, c)[m] = K_b[2m + c]), the odd ones a_0 * K_(b', 1) + a_1 * K_(b', 0),
+  // each sum brought back from the transform domain at once, the kernels'
+  // transforms kept by t.
   void apply_whole(std::int64_t count, std::uint32_t* out) {
     const std::int64_t points[2] = {(count + 1) / 2, count / 2};
     // Left factors of at most half the length, right ones cut there: no wrap.
     const int log_n = ceil_log2_of(std::max(group_n_[0] + 1, points[0])) + 1;
     const std::int64_t half = std::int64_t{1} << (log_n - 1);
-    make(t_, std::min(h_, 2 * half));
+    const std::int64_t n = std::min(h_, 2 * half);
+    make(t_, n);
     spectrum left[3];  // a_0, a_1, z a_1
     left[0].assign(group_a_[0].data(), group_n_[0], 0, log_n, spectrum::side::left, *series_);
     left[1].assign(group_a_[1].data(), group_n_[1], 0, log_n, spectrum::side::left, *series_);
     left[2].assign(group_a_[1].data(), group_n_[1], 1, log_n, spectrum::side::left, *series_);
+    // K_(b, c)[m] = K_b[2m + c]: from Q_0 where pi(2m + c) = b, else from Q_1.
+    const auto part = [&](int b, int c) {
+      std::vector<std::uint32_t>& k = split_k_[2 * b + c];
+      const std::int64_t terms = std::min((n - c + 1) / 2, half);
+      for (std::int64_t m = 0; m < terms; ++m) {
+        const std::int64_t i = 2 * m + c;
+        k[static_cast<std::size_t>(m)] = q_[pi(i) == b ? 0 : 1][i];
+      }
+      return terms;
+    };
     for (int j0 = 0; j0 < 2; ++j0) {
-      const int b = is_odd(e2_ - j0) ? 1 : 0;
+      const int b = pi(j0);
       // (left, kernel part) per pair; a_1 has no terms when the row is one point.
-      const int use[2][2] = {{0, 2 * b + j0}, {j0 == 0 ? 2 : 1, 2 * b + 1 - j0}};
+      const int use[2][3] = {{0, b, j0}, {j0 == 0 ? 2 : 1, b, 1 - j0}};
       const spectrum* pairs[4];
       int n_pairs = 0;
-      for (const auto& pair : use) {
-        const int l = pair[0], part = pair[1];
+      for (const auto& u : use) {
+        const int l = u[0], kb = u[1], kc = u[2];
         if (left[l].nonzero() == 0) continue;
-        const std::int64_t terms = std::min(kernel_n_[part % 2], half);
         pairs[2 * n_pairs] = &left[l];
-        pairs[2 * n_pairs + 1] = &spectra_.get(t_, 0, part, log_n, n_pairs, [&](spectrum& s) {
-          s.assign(kernel_[part], terms, 0, log_n, spectrum::side::right, *series_);
-        });
+        pairs[2 * n_pairs + 1] =
+            &spectra_.get(t_, 0, 2 * kb + kc, log_n, n_pairs, [&](spectrum& s) {
+              const std::int64_t terms = part(kb, kc);
+              s.assign(split_k_[2 * kb + kc].data(), terms, 0, log_n, spectrum::side::right,
+                       *series_);
+            });
         ++n_pairs;
       }
       std::uint32_t* w = window_.data();
@@ -120,59 +199,15 @@ class turned_ops {
     }
   }
 
-  // Both parities' kernels of t transitions, split by index parity: part 2b + c
-  // holds K_b[2m + c].
-  void make(std::int64_t t, std::int64_t n) {
-    const std::uint32_t* const* k =
-        cache_.get(t, 0, n, [&](std::int64_t length, std::uint32_t* const* out) {
-          entering_columns_kernel(t, length, rows_, table_, whole_[0].data(), whole_[1].data(),
-                                  scratch_.data(), *series_);
-          for (int b = 0; b < 2; ++b)
-            for (int c = 0; c < 2; ++c)
-              for (std::int64_t m = 0; 2 * m + c < length; ++m)
-                out[2 * b + c][m] =
-                    whole_[static_cast<std::size_t>(b)][static_cast<std::size_t>(2 * m + c)];
-        });
-    for (int p = 0; p < 4; ++p) kernel_[p] = k[p];
-    for (int c = 0; c < 2; ++c) kernel_n_[c] = (n - c + 1) / 2;
-    t_ = t;
-  }
-
-  // out = points first .. first + count - 1 of the Op of a (given split), a's
-  // point 0 standing at point `offset` of the turned row.
-  void apply(const halves& a, const std::int64_t* na, std::int64_t offset, std::int64_t first,
-             std::int64_t count, std::uint32_t* out) {
-    std::fill(out, out + count, 0u);  // a is split aside: out may be the original
-    for (std::int64_t j0 = 0; j0 < std::min<std::int64_t>(count, 2); ++j0) {
-      const std::int64_t p0 = first + j0, points = (count - j0 + 1) / 2;
-      const int b = is_odd(e2_ - offset - p0) ? 1 : 0;  // the same for every p0 + 2u
-      for (int r = 0; r < 2; ++r) {
-        if (na[r] == 0) continue;
-        // out[j0 + 2u] += [z^(f + u)] (a_r * K_(b, c)), p0 - r = 2f + c.
-        const std::int64_t q = p0 - r, f = q >= 0 ? q / 2 : -1, c = q - 2 * f;
-        const std::uint32_t* k = kernel_[2 * b + c];
-        std::uint32_t* w = window_.data();
-        if (f >= 0) {
-          multiply_window(a[r].data(), na[r], k, kernel_n_[c], f, points, w, *series_);
-        } else {  // point p0 = 0 has no term of odd index
-          w[0] = 0;
-          multiply_window(a[r].data(), na[r], k, kernel_n_[c], 0, points - 1, w + 1, *series_);
-        }
-        for (std::int64_t u = 0; u < points; ++u) out[j0 + 2 * u] += w[u];
-      }
-    }
-  }
-
   binomial_rows rows_;
   one_plus_z_table table_;
   kernel_cache cache_;
-  const std::uint32_t* kernel_[4] = {};
-  std::int64_t kernel_n_[2] = {0, 0};
-  std::vector<std::uint32_t> whole_[2], window_, scratch_;
+  const std::uint32_t* q_[2] = {nullptr, nullptr};
+  std::vector<std::uint32_t> whole_[2], window_, scratch_, split_k_[4];
   halves group_a_, run_a_;
   std::int64_t group_n_[2] = {0, 0}, run_n_[2] = {0, 0};
   spectrum_cache spectra_{kernel_cache_budget};
-  std::int64_t t_ = 0, h_, e2_;
+  std::int64_t n_ = 0, t_ = 0, h_, e2_;
   const series_kernels* series_;
 };
 

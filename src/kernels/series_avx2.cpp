@@ -163,7 +163,7 @@ PATHCOUNT_AVX2 inline __m256i window_load(const std::uint32_t* p, bool last, __m
 // sharing each broadcast a[i]; the last vector takes only the lanes in `live`
 // (the rest read nothing). Two sets of accumulators, for even and odd i, keep
 // the additions from waiting on each other when V is small.
-template <int V, bool Masked>
+template <int Stride, int V, bool Masked>
 PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
                                  const std::uint32_t* bj, std::uint32_t* out, __m256i live) {
   __m256i s[2][V];
@@ -173,17 +173,19 @@ PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::i
     const __m256i a0 = splat(a[i]), a1 = splat(a[i + 1]);
     for (int v = 0; v < V; ++v) {
       s[0][v] = _mm256_add_epi32(
-          s[0][v], _mm256_mullo_epi32(a0, window_load<Masked>(bj - i + 8 * v, v == V - 1, live)));
+          s[0][v],
+          _mm256_mullo_epi32(a0, window_load<Masked>(bj - Stride * i + 8 * v, v == V - 1, live)));
       s[1][v] = _mm256_add_epi32(
-          s[1][v],
-          _mm256_mullo_epi32(a1, window_load<Masked>(bj - i - 1 + 8 * v, v == V - 1, live)));
+          s[1][v], _mm256_mullo_epi32(
+                       a1, window_load<Masked>(bj - Stride * (i + 1) + 8 * v, v == V - 1, live)));
     }
   }
   if (i < i1) {
     const __m256i a0 = splat(a[i]);
     for (int v = 0; v < V; ++v)
       s[0][v] = _mm256_add_epi32(
-          s[0][v], _mm256_mullo_epi32(a0, window_load<Masked>(bj - i + 8 * v, v == V - 1, live)));
+          s[0][v],
+          _mm256_mullo_epi32(a0, window_load<Masked>(bj - Stride * i + 8 * v, v == V - 1, live)));
   }
   for (int v = 0; v < V; ++v) {
     const __m256i sum = _mm256_add_epi32(s[0][v], s[1][v]);
@@ -203,8 +205,11 @@ PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::i
 // to four vectors, the last of them masked. a is taken a chunk at a time for all
 // the outputs, so that the chunk and the part of b it meets stay in the
 // first-level cache however long a is.
-PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
-                                     std::int64_t count, std::uint32_t* out) {
+// Stride 1: window_dots; stride 2: window_dots_by_two (b read every other term).
+template <int Stride>
+PATHCOUNT_AVX2 void window_dots_strided(const std::uint32_t* a, std::int64_t n,
+                                        const std::uint32_t* b, std::int64_t count,
+                                        std::uint32_t* out) {
   constexpr std::int64_t chunk = 2048;
   const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count % 8)),
                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -220,47 +225,58 @@ PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, con
     for (std::int64_t j = 0; j < full; j += 32) {
       __m256i s0 = load(out + j), s1 = load(out + j + 8), s2 = load(out + j + 16),
               s3 = load(out + j + 24);
-      const std::uint32_t* bj = b + n - 1 + j;
+      const std::uint32_t* bj = b + Stride * (n - 1) + j;
       for (std::int64_t i = i0; i < i1; ++i) {
         const __m256i ai = splat(a[i]);
-        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(ai, load(bj - i)));
-        s1 = _mm256_add_epi32(s1, _mm256_mullo_epi32(ai, load(bj - i + 8)));
-        s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(ai, load(bj - i + 16)));
-        s3 = _mm256_add_epi32(s3, _mm256_mullo_epi32(ai, load(bj - i + 24)));
+        s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(ai, load(bj - Stride * i)));
+        s1 = _mm256_add_epi32(s1, _mm256_mullo_epi32(ai, load(bj - Stride * i + 8)));
+        s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(ai, load(bj - Stride * i + 16)));
+        s3 = _mm256_add_epi32(s3, _mm256_mullo_epi32(ai, load(bj - Stride * i + 24)));
       }
       store(out + j, s0);
       store(out + j + 8, s1);
       store(out + j + 16, s2);
       store(out + j + 24, s3);
     }
-    const std::uint32_t* bj = b + n - 1 + full;
+    const std::uint32_t* bj = b + Stride * (n - 1) + full;
     switch (vectors * 2 + (masked ? 1 : 0)) {
       case 2:
-        window_block<1, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 1, false>(a, i0, i1, bj, tail, live);
         break;
       case 3:
-        window_block<1, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 1, true>(a, i0, i1, bj, tail, live);
         break;
       case 4:
-        window_block<2, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 2, false>(a, i0, i1, bj, tail, live);
         break;
       case 5:
-        window_block<2, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 2, true>(a, i0, i1, bj, tail, live);
         break;
       case 6:
-        window_block<3, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 3, false>(a, i0, i1, bj, tail, live);
         break;
       case 7:
-        window_block<3, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 3, true>(a, i0, i1, bj, tail, live);
         break;
       case 9:
-        window_block<4, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 4, true>(a, i0, i1, bj, tail, live);
         break;
       default:
         break;  // no outputs past the full blocks
     }
   }
   for (std::int64_t t = 0; t < rest; ++t) out[full + t] = tail[t];
+}
+
+PATHCOUNT_AVX2 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                                     std::int64_t count, std::uint32_t* out) {
+  window_dots_strided<1>(a, n, b, count, out);
+}
+
+PATHCOUNT_AVX2 void window_dots_by_two_avx2(const std::uint32_t* a, std::int64_t n,
+                                            const std::uint32_t* b, std::int64_t count,
+                                            std::uint32_t* out) {
+  window_dots_strided<2>(a, n, b, count, out);
 }
 
 }  // namespace series_ops
@@ -446,6 +462,7 @@ const series_kernels avx2_series = {
     .varying_conv = varying_conv,
     .dot_reversed = dot_reversed,
     .window_dots = series_ops::window_dots_avx2,
+    .window_dots_by_two = series_ops::window_dots_by_two_avx2,
     .mul_const = mul_const,
     .forward = forward,
     .inverse = inverse,

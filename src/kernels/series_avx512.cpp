@@ -332,6 +332,7 @@ const series_kernels avx512_series = {
     .varying_conv = varying_conv,
     .dot_reversed = dot_reversed,
     .window_dots = series_ops::window_dots_avx2,
+    .window_dots_by_two = series_ops::window_dots_by_two_avx2,
     .mul_const = mul_const,
     .forward = forward,
     .inverse = inverse,

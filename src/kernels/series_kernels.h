@@ -55,6 +55,11 @@ struct series_kernels {
   // reading b[0, n - 1 + count). Preconditions: n, count >= 0.
   void (*window_dots)(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
                       std::int64_t count, std::uint32_t* out);
+  // The same with b taken every other term against a:
+  //   out[j] += sum over i < n of a[i] * b[2 (n - 1 - i) + j],  0 <= j < count,
+  // reading b[0, 2 (n - 1) + count). Preconditions: n, count >= 0.
+  void (*window_dots_by_two)(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                             std::int64_t count, std::uint32_t* out);
   // dst[i] = mont_mul(src[i], c) = src[i] * c / R mod p, in [0, p), for any 32-bit
   // src[i] (dst may equal src). Preconditions: c < p.
   void (*mul_const)(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,

@@ -84,6 +84,15 @@ void window_dots(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
   }
 }
 
+void window_dots_by_two(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                        std::int64_t count, std::uint32_t* out) {
+  for (std::int64_t j = 0; j < count; ++j) {
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < n; ++i) sum += a[i] * b[2 * (n - 1 - i) + j];
+    out[j] += sum;
+  }
+}
+
 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n, std::uint32_t c,
                const ntt_prime& q) {
   for (std::int64_t i = 0; i < n; ++i) dst[i] = mont_mul(src[i], c, q);
@@ -138,6 +147,7 @@ const series_kernels scalar_series = {
     .varying_conv = varying_conv,
     .dot_reversed = dot_reversed,
     .window_dots = window_dots,
+    .window_dots_by_two = window_dots_by_two,
     .mul_const = mul_const,
     .forward = forward,
     .inverse = inverse,

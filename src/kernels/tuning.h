@@ -80,19 +80,20 @@ inline constexpr set_tuning scalar = {
 };
 
 // AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
-// by bench/tune (pinned, on a busy machine: its step rate came out between 20
-// and 27 points per ns from run to run). The cut-offs are kept at 12 and 16:
-// on that machine the measured ones moved between 6 and 24 from run to run.
+// by bench/tune (pinned, on a shared machine: from run to run the step rate came
+// out between 20 and 27 points per ns and the turned group cost between 4.7 and
+// 6.6 ns per column). The cut-offs are kept at 12 and 16: on that machine the
+// measured ones moved between 5 and 24 from run to run.
 inline constexpr set_tuning avx2 = {
-    .costs = {.step_points_per_ns = 20.3,
-              .group_ns_per_column = 4.33,
-              .alone_ns_per_column = 80.6,
-              .column_step_points_per_ns = 29.3,
-              .turned_group_ns_per_column = 4.74,
-              .turned_alone_ns_per_column = 101,
-              .far_group_ns_per_column = 4.58,
-              .far_turned_group_ns_per_column = 6.62},
-    .transform_unit = 24.4,
+    .costs = {.step_points_per_ns = 24.5,
+              .group_ns_per_column = 3.64,
+              .alone_ns_per_column = 86.8,
+              .column_step_points_per_ns = 28.6,
+              .turned_group_ns_per_column = 6.64,
+              .turned_alone_ns_per_column = 137,
+              .far_group_ns_per_column = 3.45,
+              .far_turned_group_ns_per_column = 5.23},
+    .transform_unit = 24.6,
     .min_pass_width = 12,
     .min_step_width = 16,
     // `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n` for n = 1.8 10^4 .. 3 10^5, one

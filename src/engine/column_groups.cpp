@@ -97,9 +97,17 @@ class turned_ops {
         cache_.get(t, 0, n, [&](std::int64_t length, std::uint32_t* const* out) {
           entering_columns_kernel(t, length, rows_, table_, whole_[0].data(), whole_[1].data(),
                                   scratch_.data(), *series_);
-          for (int r = 0; r < 2; ++r)
-            for (std::int64_t m = 0; m < length; ++m)
-              out[r][m] = whole_[static_cast<std::size_t>(pi(m + r))][static_cast<std::size_t>(m)];
+          // pi alternates along the row: even m take one kernel, odd m the other.
+          for (int r = 0; r < 2; ++r) {
+            const std::uint32_t* even = whole_[static_cast<std::size_t>(pi(r))].data();
+            const std::uint32_t* odd = whole_[static_cast<std::size_t>(pi(r + 1))].data();
+            std::uint32_t* q = out[r];
+            for (std::int64_t m = 0; m + 1 < length; m += 2) {
+              q[m] = even[m];
+              q[m + 1] = odd[m + 1];
+            }
+            if (length % 2 != 0) q[length - 1] = even[length - 1];
+          }
         });
     q_[0] = q[0];
     q_[1] = q[1];
@@ -138,14 +146,64 @@ class turned_ops {
 
   // out = points first .. first + count - 1 of the Op of a (given split), a's
   // point 0 standing at point `offset` of the turned row (which turns pi by the
-  // parity of offset). out may be the original a.
+  // parity of offset). out may be the original a. A window that most of a
+  // meets whole (the cut parts of groups) goes by every_other; a row or a long
+  // window (most terms at its edges) by products of the half-length kernels.
   void apply(const halves& a, const std::int64_t* na, std::int64_t offset, std::int64_t first,
              std::int64_t count, std::uint32_t* out) {
-    std::fill(out, out + count, 0u);
     const int flip = is_odd(offset) ? 1 : 0;
+    // The terms of a_0 that meet every point: v with first + count - 1 - 2v < n_, 2v <= first.
+    const std::int64_t meet =
+        std::min(na[0] - 1, first / 2) - std::max<std::int64_t>(0, (first + count - n_) / 2) + 1;
+    if (2 * meet < count) {
+      by_halves(a, na, flip, first, count, out);
+      return;
+    }
+    std::fill(out, out + count, 0u);
     for (int r = 0; r < 2; ++r) {
       if (na[r] == 0) continue;
       every_other(a[r].data(), na[r], q_[r ^ flip], n_, first - r, count, out);
+    }
+  }
+
+  // K_(b, c)[m] = K_b[2m + c] for the first `terms` m: from Q_0 where
+  // pi(2m + c) = b, else from Q_1. Returns how many there are.
+  std::int64_t split_kernel(int b, int c, std::int64_t terms) {
+    std::vector<std::uint32_t>& k = split_k_[2 * b + c];
+    terms = std::min((n_ - c + 1) / 2, terms);
+    for (std::int64_t m = 0; m < terms; ++m) {
+      const std::int64_t i = 2 * m + c;
+      k[static_cast<std::size_t>(m)] = q_[pi(i) == b ? 0 : 1][i];
+    }
+    return terms;
+  }
+
+  // The same points by products of half-length series: the points p0 + 2u of
+  // one parity take K_b, b = pi(p0) (turned by `flip`), and are for each r the
+  // window of a_r * K_(b, c) from f on, p0 - r = 2f + c.
+  void by_halves(const halves& a, const std::int64_t* na, int flip, std::int64_t first,
+                 std::int64_t count, std::uint32_t* out) {
+    std::int64_t terms[4];
+    for (int b = 0; b < 2; ++b)
+      for (int c = 0; c < 2; ++c) terms[2 * b + c] = split_kernel(b, c, n_);
+    std::fill(out, out + count, 0u);
+    for (std::int64_t j0 = 0; j0 < std::min<std::int64_t>(count, 2); ++j0) {
+      const std::int64_t p0 = first + j0, points = (count - j0 + 1) / 2;
+      const int b = pi(p0) ^ flip;
+      for (int r = 0; r < 2; ++r) {
+        if (na[r] == 0) continue;
+        const std::int64_t q = p0 - r, f = q >= 0 ? q / 2 : -1, c = q - 2 * f;
+        const std::vector<std::uint32_t>& k = split_k_[static_cast<std::size_t>(2 * b + c)];
+        std::uint32_t* w = window_.data();
+        if (f >= 0) {
+          multiply_window(a[r].data(), na[r], k.data(), terms[2 * b + c], f, points, w, *series_);
+        } else {  // point p0 = 0 has no term of odd index
+          w[0] = 0;
+          multiply_window(a[r].data(), na[r], k.data(), terms[2 * b + c], 0, points - 1, w + 1,
+                          *series_);
+        }
+        for (std::int64_t u = 0; u < points; ++u) out[j0 + 2 * u] += w[u];
+      }
     }
   }
 
@@ -165,16 +223,6 @@ class turned_ops {
     left[0].assign(group_a_[0].data(), group_n_[0], 0, log_n, spectrum::side::left, *series_);
     left[1].assign(group_a_[1].data(), group_n_[1], 0, log_n, spectrum::side::left, *series_);
     left[2].assign(group_a_[1].data(), group_n_[1], 1, log_n, spectrum::side::left, *series_);
-    // K_(b, c)[m] = K_b[2m + c]: from Q_0 where pi(2m + c) = b, else from Q_1.
-    const auto part = [&](int b, int c) {
-      std::vector<std::uint32_t>& k = split_k_[2 * b + c];
-      const std::int64_t terms = std::min((n - c + 1) / 2, half);
-      for (std::int64_t m = 0; m < terms; ++m) {
-        const std::int64_t i = 2 * m + c;
-        k[static_cast<std::size_t>(m)] = q_[pi(i) == b ? 0 : 1][i];
-      }
-      return terms;
-    };
     for (int j0 = 0; j0 < 2; ++j0) {
       const int b = pi(j0);
       // (left, kernel part) per pair; a_1 has no terms when the row is one point.
@@ -187,7 +235,7 @@ class turned_ops {
         pairs[2 * n_pairs] = &left[l];
         pairs[2 * n_pairs + 1] =
             &spectra_.get(t_, 0, 2 * kb + kc, log_n, n_pairs, [&](spectrum& s) {
-              const std::int64_t terms = part(kb, kc);
+              const std::int64_t terms = split_kernel(kb, kc, half);
               s.assign(split_k_[2 * kb + kc].data(), terms, 0, log_n, spectrum::side::right,
                        *series_);
             });

@@ -48,11 +48,12 @@ TEST_P(CostModel, SetCarriesItsFigures) {
 }
 
 // The group cost at a width from the file's two figures, worked out here: the
-// near figure at 10^4 columns, the far one at 4 10^4, on a line in log2 of the
-// width between and beyond them, never under half the near one.
+// near figure up to 10^4 columns, then on a line in log2 of the width through the
+// far one at 4 10^4 and beyond it, never under half the near one.
 double file_group_cost(const kernel_costs& c, bool turned, double width) {
   const double near = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
   const double far = turned ? c.far_turned_group_ns_per_column : c.far_group_ns_per_column;
+  if (width <= 1e4) return near;
   const double per_doubling = (far - near) / 2;  // 4 10^4 is two doublings of 10^4
   return std::max(near + per_doubling * std::log2(width / 1e4), near / 2);
 }

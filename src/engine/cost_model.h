@@ -25,12 +25,14 @@ enum class jump_rule {
 // length w (the last run wants one coefficient of it: count it as in a group).
 // So a run is jumped when t > rate * cost per column: the crossover, in
 // transitions, that the set's figures imply.
-// A group's cost per column at a width: the near and far figures followed by
-// log2 of the width, kept above half the near one (narrow runs).
+// A group's cost per column at a width: the near figure up to near_width, then
+// the near and far figures followed by log2 of the width, kept above half the
+// near one.
 inline double group_ns_per_column(const kernel_costs& c, bool turned, double width) {
   const double near = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
   const double far = turned ? c.far_turned_group_ns_per_column : c.far_group_ns_per_column;
-  const double x = std::log2(std::max(width, 1.0) / near_width) / std::log2(far_width / near_width);
+  if (width <= near_width) return near;
+  const double x = std::log2(width / near_width) / std::log2(far_width / near_width);
   return std::max(near + (far - near) * x, near / 2);
 }
 

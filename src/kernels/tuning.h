@@ -80,20 +80,20 @@ inline constexpr set_tuning scalar = {
 };
 
 // AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
-// by bench/tune (pinned, on a shared machine: from run to run the step rate came
-// out between 20 and 27 points per ns and the turned group cost between 4.7 and
-// 6.6 ns per column). The cut-offs are kept at 12 and 16: on that machine the
-// measured ones moved between 5 and 24 from run to run.
+// by bench/tune (pinned, in its quietest run of the session; on busier runs the
+// step rate came out between 20 and 27 points per ns and the turned group cost
+// between 4.7 and 6.6 ns per column). The cut-offs are kept at 12 and 16: on that
+// machine the measured ones moved between 1 and 24 from run to run.
 inline constexpr set_tuning avx2 = {
-    .costs = {.step_points_per_ns = 24.5,
-              .group_ns_per_column = 3.64,
-              .alone_ns_per_column = 86.8,
-              .column_step_points_per_ns = 28.6,
-              .turned_group_ns_per_column = 6.64,
-              .turned_alone_ns_per_column = 137,
-              .far_group_ns_per_column = 3.45,
-              .far_turned_group_ns_per_column = 5.23},
-    .transform_unit = 24.6,
+    .costs = {.step_points_per_ns = 25.9,
+              .group_ns_per_column = 3.44,
+              .alone_ns_per_column = 87.2,
+              .column_step_points_per_ns = 28.7,
+              .turned_group_ns_per_column = 4.84,
+              .turned_alone_ns_per_column = 99.4,
+              .far_group_ns_per_column = 3.42,
+              .far_turned_group_ns_per_column = 4.04},
+    .transform_unit = 25.4,
     .min_pass_width = 12,
     .min_step_width = 16,
     // `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n` for n = 1.8 10^4 .. 3 10^5, one

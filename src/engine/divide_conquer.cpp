@@ -139,12 +139,12 @@ class counter {
     if (top) {
       std::fill(top, top + r.a, 0u);
       add_bottom_to_top(r, bottom, top, rows_, k_);
-      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf);
+      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf, &kept_);
     }
     if (right) {
       std::fill(right, right + r.b, 0u);
-      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf);
-      if (src) add_left_to_right(r, src, right, rows_, k_);
+      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf, &kept_);
+      if (src) add_left_to_right(r, src, right, rows_, k_, &kept_);
     }
   }
 
@@ -152,6 +152,7 @@ class counter {
   const series_kernels& k_;
   dc_tuning t_;
   binomial_rows rows_;
+  rectangle_spectra kept_;
   dc_stats& stats_;
 };
 

@@ -47,9 +47,9 @@ void add_bottom_to_top(const free_rectangle& r, const u32* bottom, u32* top,
 }
 
 void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const binomial_rows& rows,
-                     const series_kernels& k, i64 leaf) {
+                     const series_kernels& k, i64 leaf, rectangle_spectra* kept) {
   std::vector<u32> h(sz(r.b));
-  composition(src, r.b, !r.y0_odd, h.data(), k, leaf);
+  composition(src, r.b, !r.y0_odd, h.data(), k, leaf, kept ? &kept->binomials : nullptr);
   const std::vector<u32> c = inverse_power(r.b, r.a, rows);
   std::vector<u32> part(sz(r.a));
   multiply_window(h.data(), std::min(r.a, r.b), c.data(), r.a, 0, r.a, part.data(), k);
@@ -57,7 +57,8 @@ void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const bi
 }
 
 void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
-                         const binomial_rows& rows, const series_kernels& k, i64 leaf) {
+                         const binomial_rows& rows, const series_kernels& k, i64 leaf,
+                         rectangle_spectra* kept) {
   // W = B N_y0 (1 - z)^-b mod z^a, wanted at its top c coefficients.
   const i64 c = std::min(r.a, r.b);
   std::vector<u32> bn(bottom, bottom + r.a);
@@ -69,7 +70,8 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
   multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
   const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
   std::vector<u32> out(sz(r.b));
-  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf);
+  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf,
+                   kept ? &kept->binomials : nullptr);
   for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
 }
 
@@ -103,18 +105,45 @@ void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even,
 }
 
 void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
-                       const binomial_rows& rows, const series_kernels& k) {
+                       const binomial_rows& rows, const series_kernels& k,
+                       rectangle_spectra* kept) {
   // R_j += sum over j' <= j of S_j' kappa_p(j - j'), p the parity of row y0 + j':
   // one convolution per parity.
+  std::vector<u32> split[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
+  for (i64 j = 1; j <= r.b; ++j) {
+    const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
+    split[odd ? 1 : 0][sz(j - 1)] = src[j - 1];
+  }
+  std::vector<u32> part(sz(r.b));
+  // With the kernels' spectra kept by shape, both convolutions come back through
+  // one inverse transform: two forward transforms and one inverse per prime.
+  const int log_n = ceil_log2_of(2 * r.b - 1);
+  if (kept && log_n <= kept->max_log && transform_pays(r.b, r.b, 0, r.b, k, 0.5)) {
+    std::vector<u32> kernel[2];
+    const auto make = [&](int p, spectrum& s) {
+      if (kernel[0].empty()) {
+        kernel[0].resize(sz(r.b));
+        kernel[1].resize(sz(r.b));
+        right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
+      }
+      s.assign(kernel[p].data(), r.b, 0, log_n, spectrum::side::right, k);
+    };
+    const spectrum& k0 =
+        kept->kernels.get(r.a, r.b, 0, log_n, 0, [&](spectrum& s) { make(0, s); });
+    const spectrum& k1 =
+        kept->kernels.get(r.a, r.b, 1, log_n, 1, [&](spectrum& s) { make(1, s); });
+    spectrum s0, s1;
+    s0.assign(split[0].data(), r.b, 0, log_n, spectrum::side::left, k);
+    s1.assign(split[1].data(), r.b, 0, log_n, spectrum::side::left, k);
+    const spectrum* pairs[4] = {&s0, &k0, &s1, &k1};
+    window_of_sum(pairs, 2, 0, r.b, part.data(), k);
+    for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+    return;
+  }
   std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
   right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
-  std::vector<u32> split(sz(r.b)), part(sz(r.b));
   for (int p = 0; p < 2; ++p) {
-    for (i64 j = 1; j <= r.b; ++j) {
-      const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
-      split[sz(j - 1)] = odd == (p == 1) ? src[j - 1] : 0u;
-    }
-    multiply_truncated(split.data(), kernel[p].data(), r.b, part.data(), k);
+    multiply_truncated(split[p].data(), kernel[p].data(), r.b, part.data(), k);
     for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
   }
 }

@@ -19,6 +19,8 @@
 
 #include "kernels/series_kernels.h"
 #include "series/binomial.h"
+#include "series/binomial_spectra.h"
+#include "series/kernel_cache.h"
 
 namespace pathcount {
 
@@ -27,17 +29,32 @@ struct free_rectangle {
   bool y0_odd;        // the parity of the bottom row
 };
 
+// Transforms kept across the rectangles of one count: the trees' (1 - z)^m, and
+// the left -> right kernels by shape (a, b, parity), which recur as the pieces
+// of a regular staircase do. Both within their budgets.
+struct rectangle_spectra {
+  binomial_spectra binomials;
+  spectrum_cache kernels{kernel_budget};
+  int max_log = binomial_spectra::default_max_log;  // no kept spectrum longer than 2^max_log
+
+  static constexpr std::int64_t kernel_budget = std::int64_t{48} << 20;
+};
+
 // Each transfer adds into its output: top holds a values, right b; bottom a,
 // src b (src[j - 1] = S_j). `rows` has max_count >= max(a + 1, b / 2 + 33).
-// `leaf` is the trees' leaf size (series/power_projection.h).
+// `leaf` is the trees' leaf size (series/power_projection.h). `kept`: transforms
+// kept across calls (null: none beyond the call).
 void add_bottom_to_top(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* top,
                        const binomial_rows& rows, const series_kernels& k);
 void add_left_to_top(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* top,
-                     const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+                     const binomial_rows& rows, const series_kernels& k, std::int64_t leaf,
+                     rectangle_spectra* kept = nullptr);
 void add_bottom_to_right(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* right,
-                         const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+                         const binomial_rows& rows, const series_kernels& k, std::int64_t leaf,
+                         rectangle_spectra* kept = nullptr);
 void add_left_to_right(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* right,
-                       const binomial_rows& rows, const series_kernels& k);
+                       const binomial_rows& rows, const series_kernels& k,
+                       rectangle_spectra* kept = nullptr);
 
 // The left -> right kernels: from_even[d] (from_odd[d]) = free paths from (0, y)
 // to (a - 1, y + d) for y even (odd), 0 <= d < b, in O(32 b).

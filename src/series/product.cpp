@@ -325,6 +325,11 @@ void multiply_truncated(const u32* a, const u32* b, i64 n, u32* out, const serie
   window_checked(choice::automatic, a, n, b, n, 0, n, out, k);
 }
 
+bool transform_pays(i64 na, i64 nb, i64 first, i64 count, const series_kernels& k, double share) {
+  if (count <= 0 || na <= 0 || nb <= 0 || !transform_fits(na, nb, first, count)) return false;
+  return choose(na, nb, first, count, k, share) == choice::transform;
+}
+
 void multiply_window_by(product_method method, const u32* a, i64 na, const u32* b, i64 nb,
                         i64 first, i64 count, u32* out, const series_kernels& k,
                         i64 transform_limit) {

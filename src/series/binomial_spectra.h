@@ -1,0 +1,46 @@
+// The transforms of (1 - z)^m kept within one count for the series trees
+// (series/power_projection.h, series/composition.h): every node of a tree
+// multiplies by (1 - z)^m1, m1 half its size, and the nodes of one level, like
+// the trees of rectangles of one shape, share their sizes, so the spectrum is
+// made once and each node's product costs two transforms per prime instead of
+// three.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+#include "series/kernel_cache.h"
+#include "series/product.h"
+
+namespace pathcount {
+
+class binomial_spectra {
+ public:
+  // Kept spectra take at most budget_bytes; none longer than 2^max_log is made
+  // (a longer product takes multiply_window). Preconditions: budget_bytes >= 0,
+  // 0 <= max_log <= transform_max_log.
+  explicit binomial_spectra(std::int64_t budget_bytes = default_budget,
+                            int max_log = default_max_log);
+
+  static constexpr std::int64_t default_budget = std::int64_t{32} << 20;
+  static constexpr int default_max_log = 20;
+
+  // out[j] = [z^(first + j)] a (1 - z)^m mod 2^32 for 0 <= j < count, through a
+  // kept spectrum of (1 - z)^m when the transform pays at that share of its cost
+  // and the length is at most 2^max_log, else by multiply_window.
+  // Preconditions: those of multiply_window; out does not overlap a.
+  void multiply(const std::uint32_t* a, std::int64_t na, std::int64_t m, std::int64_t first,
+                std::int64_t count, std::uint32_t* out, const series_kernels& k);
+
+  std::int64_t spectrum_products() const { return spectrum_products_; }
+
+ private:
+  spectrum_cache cache_;
+  int max_log_;
+  std::vector<std::uint32_t> poly_;
+  spectrum left_;
+  std::int64_t spectrum_products_ = 0;
+};
+
+}  // namespace pathcount

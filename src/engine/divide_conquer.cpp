@@ -136,16 +136,9 @@ class counter {
     ++stats_.series_rectangles;
     stats_.with_sources += src ? 1 : 0;
     stats_.with_right += right ? 1 : 0;
-    if (top) {
-      std::fill(top, top + r.a, 0u);
-      add_bottom_to_top(r, bottom, top, rows_, k_);
-      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf, &kept_);
-    }
-    if (right) {
-      std::fill(right, right + r.b, 0u);
-      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf, &kept_);
-      if (src) add_left_to_right(r, src, right, rows_, k_, &kept_);
-    }
+    if (top) std::fill(top, top + r.a, 0u);
+    if (right) std::fill(right, right + r.b, 0u);
+    add_transfers(r, bottom, src, top, right, rows_, k_, t_.tree_leaf, &kept_);
   }
 
   const std::vector<row_run>& runs_;

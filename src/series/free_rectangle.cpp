@@ -148,6 +148,68 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
   }
 }
 
+void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u32* top, u32* right,
+                   const binomial_rows& rows, const series_kernels& k, i64 leaf,
+                   rectangle_spectra* kept) {
+  const int log_n = ceil_log2_of(2 * r.a - 1);
+  if (!kept || (!top && !right) || log_n > kept->max_log ||
+      !transform_pays(r.a, r.a, 0, r.a, k, 2.0 / 3.0)) {
+    if (top) {
+      add_bottom_to_top(r, bottom, top, rows, k);
+      if (src) add_left_to_top(r, src, top, rows, k, leaf, kept);
+    }
+    if (right) {
+      add_bottom_to_right(r, bottom, right, rows, k, leaf, kept);
+      if (src) add_left_to_right(r, src, right, rows, k, kept);
+    }
+    return;
+  }
+  const int y0 = r.y0_odd ? 1 : 0;
+  // Parts 2 and 3 + y0 of the shape's kept spectra (0 and 1 are the left ->
+  // right kernels): (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each.
+  const spectrum& inv = kept->kernels.get(r.a, r.b, 2, log_n, 0, [&](spectrum& s) {
+    const std::vector<u32> c = inverse_power(r.b, r.a, rows);
+    s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
+  });
+  spectrum b_hat;
+  b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
+  if (top) {
+    const spectrum& g = kept->kernels.get(r.a, r.b, 3 + y0, log_n, 1, [&](spectrum& s) {
+      std::vector<u32> series(sz(r.a)), scratch(sz(r.a + 31));
+      full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, series.data(), scratch.data(), k);
+      s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
+    });
+    std::vector<u32> part(sz(r.a));
+    spectrum h_hat;
+    const spectrum* pairs[4] = {&b_hat, &g, &h_hat, &inv};
+    if (src) {
+      std::vector<u32> h(sz(r.b));
+      composition(src, r.b, !r.y0_odd, h.data(), k, leaf, &kept->binomials);
+      h_hat.assign(h.data(), std::min(r.a, r.b), 0, log_n, spectrum::side::left, k);
+    }
+    window_of_sum(pairs, src ? 2 : 1, 0, r.a, part.data(), k);
+    for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+  }
+  if (right) {
+    // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
+    // coefficient further down when N_y0 = 1 + z.
+    const i64 c = std::min(r.a, r.b), first = r.a - c;
+    const i64 lo = r.y0_odd && first > 0 ? first - 1 : first;
+    std::vector<u32> p(sz(r.a - lo)), w_top(sz(c));
+    const spectrum* pair[2] = {&b_hat, &inv};
+    window_of_sum(pair, 1, lo, r.a - lo, p.data(), k);
+    for (i64 i = 0; i < c; ++i) {
+      const i64 t = first + i;  // coefficient t of the product is p[t - lo]
+      w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
+    }
+    const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
+    std::vector<u32> out(sz(r.b));
+    power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf, &kept->binomials);
+    for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
+    if (src) add_left_to_right(r, src, right, rows, k, kept);
+  }
+}
+
 void sweep_free_rectangle(const free_rectangle& r, const u32* bottom, const u32* src, u32* top,
                           u32* right) {
   std::vector<u32> row(sz(r.a), 0u);

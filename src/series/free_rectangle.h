@@ -56,6 +56,15 @@ void add_left_to_right(const free_rectangle& r, const std::uint32_t* src, std::u
                        const binomial_rows& rows, const series_kernels& k,
                        rectangle_spectra* kept = nullptr);
 
+// All four transfers at once, top and right either null (bottom and src given;
+// src may be null: no sources). With `kept`, and the rectangle wide enough for
+// transforms, the bottom row is transformed once for both of its transfers, the
+// top comes back as one sum of products, and the kernels (1 - z)^-b and
+// (1 + z)^d (1 - z)^-b are kept by shape.
+void add_transfers(const free_rectangle& r, const std::uint32_t* bottom, const std::uint32_t* src,
+                   std::uint32_t* top, std::uint32_t* right, const binomial_rows& rows,
+                   const series_kernels& k, std::int64_t leaf, rectangle_spectra* kept);
+
 // The left -> right kernels: from_even[d] (from_odd[d]) = free paths from (0, y)
 // to (a - 1, y + d) for y even (odd), 0 <= d < b, in O(32 b).
 // Preconditions: a, b >= 1, rows' max_count >= (b - 1) / 2 + 33.

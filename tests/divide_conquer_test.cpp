@@ -329,7 +329,7 @@ TEST_P(Series, DivideAndConquerMatchesSweep) {
     const u32 expected = sweep_rows(box, runs, scalar_kernels);
     for (const dc_tuning& t : tunings) {
       if (i >= 2500 && t.piece_leaf_area == 1) continue;  // the big ones with sensible leaves
-      ASSERT_EQ(count_divide_conquer(box, runs, k(), t, t.piece_leaf_area == 1 ? &tiny : nullptr),
+      ASSERT_EQ(count_divide_conquer(box, k(), t, t.piece_leaf_area == 1 ? &tiny : nullptr),
                 expected)
           << testing::to_input(p) << " (leaf area " << t.piece_leaf_area << ")";
     }
@@ -357,8 +357,7 @@ TEST(DivideAndConquerLarge, AgreesWithSweep) {
     ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
     const std::vector<row_run> runs = row_runs(box);
     const u32 swept = sweep_rows(box, runs, best_kernel_set());
-    EXPECT_EQ(count_divide_conquer(box, runs, *best_kernel_set().series), swept)
-        << testing::to_input(p);
+    EXPECT_EQ(count_divide_conquer(box, *best_kernel_set().series), swept) << testing::to_input(p);
     if (&p == cases) {  // once is enough
       EXPECT_EQ(count_paths(p), swept) << testing::to_input(p);
     }

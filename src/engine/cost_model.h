@@ -72,27 +72,46 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
   return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
 }
 
-inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
-  const kernel_costs& c = k.tuning.costs;
-  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
-  const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
-  double ns = 0;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const double t = static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows());
-    const double w = static_cast<double>(runs[i].width);
-    ns += std::min(t * w / rate, w * group);
+// The runs' part of the choice, added up a run at a time (so that the runs
+// need not be kept): the whole box's estimated cost, and whether any run of
+// rows pays a jump (in a group or alone).
+struct run_costs {
+  double whole_ns = 0;
+  bool some_jump_pays = false;
+  std::int64_t runs = 0;
+
+  void add(const row_run& r, bool turned, const kernel_set& k) {
+    const kernel_costs& c = k.tuning.costs;
+    const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+    const double group = turned ? c.turned_group_ns_per_column : c.group_ns_per_column;
+    const std::int64_t t = runs == 0 ? r.rows() - 1 : r.rows();
+    const double w = static_cast<double>(r.width);
+    whole_ns += std::min(static_cast<double>(t) * w / rate, w * group);
+    some_jump_pays = some_jump_pays || jump_pays(t, false, k, jump_rule::by_cost) ||
+                     jump_pays(t, true, k, jump_rule::by_cost);
+    ++runs;
   }
-  return ns;
+};
+
+inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
+  run_costs c;
+  for (const row_run& r : runs) c.add(r, turned, k);
+  return c.whole_ns;
+}
+
+// Cheap first: the box's area bounds the whole-box cost from above, so a box
+// whose area is cheap to step never takes divide and conquer.
+inline bool divide_conquer_ruled_out(std::int64_t width, std::int64_t height, const kernel_set& k) {
+  const double dc = divide_conquer_ns(width, height, k);
+  return static_cast<double>(width) * static_cast<double>(height) /
+             k.tuning.costs.step_points_per_ns <
+         dc / 2;
 }
 
 inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t width,
                                 std::int64_t height, const kernel_set& k) {
-  // Cheap first: the box's area bounds the whole-box cost from above.
-  const double dc = divide_conquer_ns(width, height, k);
-  if (static_cast<double>(width) * static_cast<double>(height) / k.tuning.costs.step_points_per_ns <
-      dc / 2)
-    return false;
-  return whole_box_ns(runs, width > height, k) > dc;
+  if (divide_conquer_ruled_out(width, height, k)) return false;
+  return whole_box_ns(runs, width > height, k) > divide_conquer_ns(width, height, k);
 }
 
 }  // namespace pathcount

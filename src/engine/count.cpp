@@ -38,18 +38,25 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   const bool dc_candidate =
       opt.divide_conquer && !divide_conquer_ruled_out(width, height, *opt.kernels);
   const double dc_ns = dc_candidate ? divide_conquer_ns(width, height, *opt.kernels) : 0;
+  const bool turned = opt.columns && width > height;
+  const bool jumps_possible = opt.closed_forms && !turned;
   run_costs costs;
-  for_each_row_run(box, [&](const row_run& r) {
-    costs.add(r, width > height, *opt.kernels);
-    return !(dc_candidate && costs.whole_ns > dc_ns);
-  });
+  if (dc_candidate || jumps_possible) {
+    for_each_row_run(box, [&](const row_run& r) {
+      costs.add(r, width > height, *opt.kernels);
+      // Stop once nothing more can change the choice: divide and conquer sure to
+      // pay, or (without it) a first run that pays a jump.
+      if (dc_candidate) return costs.whole_ns <= dc_ns;
+      return !costs.some_jump_pays;
+    });
+  }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
   if (dc_candidate && costs.whole_ns > dc_ns) {
     return count_divide_conquer(box, *opt.kernels->series);
   }
   // Memory goes with the side the count runs along: take the shorter one.
   // (Turned round, so that a pass of the kernels carries many columns at once.)
-  if (opt.columns && width > height) {
+  if (turned) {
     const grouping how = opt.closed_forms ? turned_grouping : grouping{jump_rule::never, 1, 0};
     return count_columns_grouped(box, column_runs(row_runs(box)), *opt.kernels, how);
   }

@@ -6,6 +6,15 @@
 #include "series/binomial_powers.h"
 
 namespace pathcount {
+namespace {
+
+int ceil_log2(std::int64_t n) {
+  int k = 0;
+  while ((std::int64_t{1} << k) < n) ++k;
+  return k;
+}
+
+}  // namespace
 
 binomial_spectra::binomial_spectra(std::int64_t budget_bytes, int max_log)
     : cache_(budget_bytes), max_log_(max_log) {
@@ -17,19 +26,20 @@ void binomial_spectra::multiply(const std::uint32_t* a, std::int64_t na, std::in
                                 const series_kernels& k) {
   const std::int64_t nb = m + 1;
   // The cyclic length that keeps the window free of wrapped coefficients.
-  const int log_n = ceil_log2_of(std::max<std::int64_t>({first + count, na + nb - 1 - first, 1}));
+  const int log_n = ceil_log2(std::max<std::int64_t>({first + count, na + nb - 1 - first, 1}));
+  std::vector<std::uint32_t>& poly = poly_;
   if (log_n > max_log_ || na == 0 || first + count > na + nb - 1 ||
       !transform_pays(na, nb, first, count, k, 2.0 / 3.0)) {
-    poly_.resize(static_cast<std::size_t>(nb));
-    one_minus_z_row(m, poly_.data());
-    multiply_window(a, na, poly_.data(), nb, first, count, out, k);
+    poly.resize(static_cast<std::size_t>(nb));
+    one_minus_z_row(m, poly.data());
+    multiply_window(a, na, poly.data(), nb, first, count, out, k);
     return;
   }
   ++spectrum_products_;
-  const spectrum& right = cache_.get(m, 0, 0, log_n, 0, [&](spectrum& s) {
-    poly_.resize(static_cast<std::size_t>(nb));
-    one_minus_z_row(m, poly_.data());
-    s.assign(poly_.data(), nb, 0, log_n, spectrum::side::right, k);
+  const spectrum& right = cache_.get(m, 0, 0, log_n, aside_, [&](spectrum& s) {
+    poly.resize(static_cast<std::size_t>(nb));
+    one_minus_z_row(m, poly.data());
+    s.assign(poly.data(), nb, 0, log_n, spectrum::side::right, k);
   });
   left_.assign(a, na, 0, log_n, spectrum::side::left, k);
   const spectrum* pair[2] = {&left_, &right};

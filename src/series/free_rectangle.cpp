@@ -7,6 +7,7 @@
 #include "series/binomial_powers.h"
 #include "series/composition.h"
 #include "series/free_paths.h"
+#include "series/kernel_cache.h"
 #include "series/power_projection.h"
 #include "series/product.h"
 
@@ -128,10 +129,11 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
       }
       s.assign(kernel[p].data(), r.b, 0, log_n, spectrum::side::right, k);
     };
+    spectrum* aside = kept->aside;
     const spectrum& k0 =
-        kept->kernels.get(r.a, r.b, 0, log_n, 0, [&](spectrum& s) { make(0, s); });
+        kept->kernels.get(r.a, r.b, 0, log_n, aside[0], [&](spectrum& s) { make(0, s); });
     const spectrum& k1 =
-        kept->kernels.get(r.a, r.b, 1, log_n, 1, [&](spectrum& s) { make(1, s); });
+        kept->kernels.get(r.a, r.b, 1, log_n, aside[1], [&](spectrum& s) { make(1, s); });
     spectrum s0, s1;
     s0.assign(split[0].data(), r.b, 0, log_n, spectrum::side::left, k);
     s1.assign(split[1].data(), r.b, 0, log_n, spectrum::side::left, k);
@@ -167,14 +169,15 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
   const int y0 = r.y0_odd ? 1 : 0;
   // Parts 2 and 3 + y0 of the shape's kept spectra (0 and 1 are the left ->
   // right kernels): (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each.
-  const spectrum& inv = kept->kernels.get(r.a, r.b, 2, log_n, 0, [&](spectrum& s) {
+  spectrum* aside = kept->aside;
+  const spectrum& inv = kept->kernels.get(r.a, r.b, 2, log_n, aside[0], [&](spectrum& s) {
     const std::vector<u32> c = inverse_power(r.b, r.a, rows);
     s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
   });
   spectrum b_hat;
   b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
   if (top) {
-    const spectrum& g = kept->kernels.get(r.a, r.b, 3 + y0, log_n, 1, [&](spectrum& s) {
+    const spectrum& g = kept->kernels.get(r.a, r.b, 3 + y0, log_n, aside[1], [&](spectrum& s) {
       std::vector<u32> series(sz(r.a)), scratch(sz(r.a + 31));
       full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, series.data(), scratch.data(), k);
       s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);

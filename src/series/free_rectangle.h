@@ -20,7 +20,6 @@
 #include "kernels/series_kernels.h"
 #include "series/binomial.h"
 #include "series/binomial_spectra.h"
-#include "series/kernel_cache.h"
 
 namespace pathcount {
 
@@ -34,7 +33,8 @@ struct free_rectangle {
 // of a regular staircase do. Both within their budgets.
 struct rectangle_spectra {
   binomial_spectra binomials;
-  spectrum_cache kernels{kernel_budget};
+  kept_spectra kernels{kernel_budget};
+  spectrum aside[2];                                // work space for kernels made and not kept
   int max_log = binomial_spectra::default_max_log;  // no kept spectrum longer than 2^max_log
 
   static constexpr std::int64_t kernel_budget = std::int64_t{48} << 20;

@@ -179,6 +179,19 @@ bool transform_fits(i64 na, i64 nb, i64 first, i64 count, i64 limit = transform_
   return std::min(na, nb) <= limit && transform_log(na, nb, first, count) <= transform_max_log;
 }
 
+// Memory: a transform of length 2^k holds its two work rows and, kept for the
+// rest of the count, root tables of 6 2^k values (384 MB at 2^24). A window of
+// at most 3/4 of 2^transform_memory_log coefficients is made from pieces of
+// length at most 2^transform_memory_log instead: the longer factor split in
+// halves (a few times at most, about the same work). Only a longer window
+// needs a longer transform.
+constexpr int transform_memory_log = 23;
+
+bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
+  return transform_log(na, nb, first, count) <= transform_memory_log ||
+         count > 3 * (i64{1} << (transform_memory_log - 2));
+}
+
 void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
                       const series_kernels& k) {
   assert(transform_fits(na, nb, first, count));
@@ -285,7 +298,7 @@ void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first
       return;
     case choice::transform:
     case choice::automatic:
-      if (transform_fits(na, nb, first, count, limit)) {
+      if (transform_fits(na, nb, first, count, limit) && within_memory(na, nb, first, count)) {
         transform_window(a, na, b, nb, first, count, out, k);
       } else {
         transform_split(a, na, b, nb, first, count, out, k, limit);

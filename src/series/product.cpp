@@ -417,7 +417,9 @@ void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
   for (int i = 0; i < 3; ++i) {
     const ntt_prime& q = primes[i];
     std::vector<u32>& x = residues_[i];
-    x.assign(static_cast<std::size_t>(size), 0u);
+    x.resize(static_cast<std::size_t>(size));
+    std::fill(x.begin(), x.begin() + shift, 0u);
+    std::fill(x.begin() + shift + n, x.end(), 0u);
     k.mul_const(x.data() + shift, s, n, role == side::left ? q.r2 : scale_for(log_length, q), q);
     k.forward(x.data(), size, tables->forward[i].data(), q);
   }

@@ -157,20 +157,23 @@ TEST_P(Series, TreesWithKeptSpectraMatchDirectLeaves) {
   std::mt19937 rng(23);
   for (i64 m : {1500, 4099}) {
     const poly w = random_values(rng, m);
-    poly direct(static_cast<std::size_t>(m)), tree(direct.size());
+    poly projected[2], composed[2], tree(static_cast<std::size_t>(m));
+    for (int odd = 0; odd < 2; ++odd) {
+      projected[odd] = composed[odd] = tree;
+      power_projection(w.data(), m, odd == 1, projected[odd].data(), k(), m);
+      composition(w.data(), m, odd == 1, composed[odd].data(), k(), m);
+    }
     for (int max_log : {0, 10, 11, 12, 13, 20}) {
       for (i64 budget : {i64{0}, i64{1} << 18, binomial_spectra::default_budget}) {
         binomial_spectra kept(budget, max_log);
         for (int round = 0; round < 2; ++round) {
-          for (bool odd : {false, true}) {
-            power_projection(w.data(), m, odd, direct.data(), k(), m);
-            power_projection(w.data(), m, odd, tree.data(), k(), power_projection_leaf, &kept);
-            ASSERT_EQ(tree, direct) << "power projection, m " << m << " first row odd " << odd
-                                    << " cap 2^" << max_log << " budget " << budget;
-            composition(w.data(), m, odd, direct.data(), k(), m);
-            composition(w.data(), m, odd, tree.data(), k(), composition_leaf, &kept);
-            ASSERT_EQ(tree, direct) << "composition, m " << m << " first row odd " << odd
-                                    << " cap 2^" << max_log << " budget " << budget;
+          for (int odd = 0; odd < 2; ++odd) {
+            power_projection(w.data(), m, odd == 1, tree.data(), k(), power_projection_leaf, &kept);
+            ASSERT_EQ(tree, projected[odd]) << "power projection, m " << m << " first row odd "
+                                            << odd << " cap 2^" << max_log << " budget " << budget;
+            composition(w.data(), m, odd == 1, tree.data(), k(), composition_leaf, &kept);
+            ASSERT_EQ(tree, composed[odd]) << "composition, m " << m << " first row odd " << odd
+                                           << " cap 2^" << max_log << " budget " << budget;
           }
         }
         if (max_log >= 13 && std::string(GetParam()->name) != "scalar") {

@@ -33,7 +33,7 @@ void node(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_siz
     if (m > 0) leaf(sigma, m, h);
     return;
   }
-  const i64 m1 = (m + 1) / 2, m2 = m - m1;
+  const i64 m1 = tree_split(m), m2 = m - m1;
   std::vector<u32> right(sz(m2)), part(sz(m));
   node(sigma, m1, h, k, leaf_size, spectra);
   std::fill(h + m1, h + m, 0u);

@@ -37,7 +37,7 @@ void node(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size,
     if (m > 0) leaf(w, m, g);
     return;
   }
-  const i64 m1 = (m + 1) / 2, m2 = m - m1;
+  const i64 m1 = tree_split(m), m2 = m - m1;
   node(w, m1, g, k, leaf_size, spectra);
   // sum_l c_l w[j + l] is coefficient j + m1 of w times c reversed; (1 - z)^m1
   // reversed is (-1)^m1 (1 - z)^m1.

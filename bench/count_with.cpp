@@ -2,8 +2,9 @@
 // set against another as whole processes (hyperfine):
 //   echo "1 1 0 0 50000 50000" | count_with avx2
 // Names: scalar, or any set this CPU supports. With --steps after the name, no
-// closed forms (every run of rows or columns is stepped). Prints the count as
-// the program does; exits 2 on an unknown or unsupported name.
+// closed forms (every run of rows or columns is stepped); with --no-dc, no
+// divide and conquer (cut boxes are swept). Prints the count as the program
+// does; exits 2 on an unknown or unsupported name or option.
 #include <cstdio>
 #include <cstring>
 
@@ -14,13 +15,21 @@
 
 int main(int argc, char** argv) {
   using namespace pathcount;
-  const bool steps = argc == 3 && std::strcmp(argv[2], "--steps") == 0;
-  if (argc != 2 && !steps) {
-    std::fputs("usage: count_with SET [--steps] < input\n", stderr);
+  engine_options opt = default_options();
+  bool usage = argc < 2;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--steps") == 0) {
+      opt.closed_forms = false;
+    } else if (std::strcmp(argv[i], "--no-dc") == 0) {
+      opt.divide_conquer = false;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fputs("usage: count_with SET [--steps] [--no-dc] < input\n", stderr);
     return 2;
   }
-  engine_options opt = default_options();
-  if (steps) opt.closed_forms = false;
   opt.kernels = supported_kernel_set(argv[1]);
   if (opt.kernels == nullptr) {
     std::fprintf(stderr, "count_with: no kernel set %s on this CPU\n", argv[1]);

@@ -40,7 +40,7 @@ dc_tuning leaves;
 std::uint32_t by_dc(const problem& p, const kernel_set* k) {
   const staircase box = staircase::of(p);
   if (!box.start_admissible() || !box.target_admissible()) return 0;
-  return count_divide_conquer(box, row_runs(box), *k->series, leaves);
+  return count_divide_conquer(box, *k->series, leaves);
 }
 
 std::uint32_t by_sweep(const problem& p, const kernel_set* k) {

@@ -124,10 +124,9 @@ void check_count(const problem& p) {
   // recursion forced down to small leaves so that a box this small splits.
   if (const pathcount::staircase box = pathcount::staircase::of(p);
       box.start_admissible() && box.target_admissible()) {
-    const std::vector<pathcount::row_run> runs = pathcount::row_runs(box);
     const pathcount::dc_tuning tiny{4, 16, 2, 3};
     const std::uint32_t v =
-        pathcount::count_divide_conquer(box, runs, *pathcount::best_kernel_set().series, tiny);
+        pathcount::count_divide_conquer(box, *pathcount::best_kernel_set().series, tiny);
     if (v != c) {
       fail("divide and conquer disagrees", p,
            "f gave " + std::to_string(c) + ", divide and conquer gave " + std::to_string(v));

@@ -148,6 +148,42 @@ TEST_P(Series, LongTreesMatchDirectLeaves) {
   }
 }
 
+// The trees with their nodes' (1 - z)^m1 kept as spectra across calls, the
+// spectra's length cap either side of the nodes' lengths (none kept, the top
+// nodes on their own, all of them) and budgets of nothing, a few and plenty:
+// against the direct leaves, each tree twice on the same keeper (the second
+// time from kept spectra).
+TEST_P(Series, TreesWithKeptSpectraMatchDirectLeaves) {
+  std::mt19937 rng(23);
+  for (i64 m : {1500, 4099}) {
+    const poly w = random_values(rng, m);
+    poly projected[2], composed[2], tree(static_cast<std::size_t>(m));
+    for (int odd = 0; odd < 2; ++odd) {
+      projected[odd] = composed[odd] = tree;
+      power_projection(w.data(), m, odd == 1, projected[odd].data(), k(), m);
+      composition(w.data(), m, odd == 1, composed[odd].data(), k(), m);
+    }
+    for (int max_log : {0, 10, 11, 12, 13, 20}) {
+      for (i64 budget : {i64{0}, i64{1} << 18, binomial_spectra::default_budget}) {
+        binomial_spectra kept(budget, max_log);
+        for (int round = 0; round < 2; ++round) {
+          for (int odd = 0; odd < 2; ++odd) {
+            power_projection(w.data(), m, odd == 1, tree.data(), k(), power_projection_leaf, &kept);
+            ASSERT_EQ(tree, projected[odd]) << "power projection, m " << m << " first row odd "
+                                            << odd << " cap 2^" << max_log << " budget " << budget;
+            composition(w.data(), m, odd == 1, tree.data(), k(), composition_leaf, &kept);
+            ASSERT_EQ(tree, composed[odd]) << "composition, m " << m << " first row odd " << odd
+                                           << " cap 2^" << max_log << " budget " << budget;
+          }
+        }
+        if (max_log >= 13 && std::string(GetParam()->name) != "scalar") {
+          EXPECT_GT(kept.spectrum_products(), 0) << "m " << m << ": no node took a spectrum";
+        }
+      }
+    }
+  }
+}
+
 TEST_P(Series, CompositionMatchesDefinition) {
   std::mt19937 rng(18);
   for (i64 m : tree_sizes) {
@@ -251,6 +287,52 @@ TEST_P(Series, FreeRectangleTransfersMatchStepping) {
   }
 }
 
+// All four transfers at once, with the transforms shared and kept by shape
+// (add_transfers), on rectangles either side of where the shared path starts
+// (wide enough for the transform to pay) and of the kept spectra's length cap,
+// each shape twice on one keeper (the second time from kept kernels), with and
+// without sources and with either output alone: against stepping.
+TEST_P(Series, SharedTransfersMatchStepping) {
+  std::mt19937 rng(29);
+  std::vector<free_rectangle> cases;
+  for (i64 a : {100, 300, 600, 1100, 1700})
+    for (i64 b : {40, 333, 1200})
+      for (bool odd : {false, true}) cases.push_back({a, b, odd});
+  const binomial_rows rows(1800);
+  for (int max_log : {9, 11, 20}) {
+    rectangle_spectra kept;
+    kept.max_log = max_log;
+    for (const free_rectangle& r : cases) {
+      const poly bottom = random_values(rng, r.a), src = random_values(rng, r.b);
+      poly top_e(static_cast<std::size_t>(r.a)), right_e(static_cast<std::size_t>(r.b));
+      step_rectangle(r, bottom, src, top_e, right_e);
+      poly top_b(top_e.size()), right_b(right_e.size());
+      step_rectangle(r, bottom, poly(right_e.size(), 0u), top_b, right_b);
+      for (int round = 0; round < 2; ++round) {
+        for (int outputs = 1; outputs <= 3; ++outputs) {
+          for (bool sources : {false, true}) {
+            poly top(top_e.size(), 0u), right(right_e.size(), 0u);
+            add_transfers(r, bottom.data(), sources ? src.data() : nullptr,
+                          outputs & 1 ? top.data() : nullptr, outputs & 2 ? right.data() : nullptr,
+                          rows, k(), power_projection_leaf, &kept);
+            const std::string what = describe(r) + ", cap 2^" + std::to_string(max_log) +
+                                     (sources ? ", with sources" : ", no sources");
+            if (outputs & 1) {
+              ASSERT_EQ(top, sources ? top_e : top_b) << "top, " << what;
+            }
+            if (outputs & 2) {
+              ASSERT_EQ(right, sources ? right_e : right_b) << "right, " << what;
+            }
+          }
+        }
+      }
+    }
+    if (max_log == 20 && std::string(GetParam()->name) != "scalar") {
+      EXPECT_GT(kept.kernels.kept_bytes(), 0) << "no rectangle kept its kernels' spectra";
+    }
+  }
+}
+
 // ---- The whole count ---------------------------------------------------------
 
 // A box through whose corners the staircase runs: a slope from one of the
@@ -329,7 +411,7 @@ TEST_P(Series, DivideAndConquerMatchesSweep) {
     const u32 expected = sweep_rows(box, runs, scalar_kernels);
     for (const dc_tuning& t : tunings) {
       if (i >= 2500 && t.piece_leaf_area == 1) continue;  // the big ones with sensible leaves
-      ASSERT_EQ(count_divide_conquer(box, runs, k(), t, t.piece_leaf_area == 1 ? &tiny : nullptr),
+      ASSERT_EQ(count_divide_conquer(box, k(), t, t.piece_leaf_area == 1 ? &tiny : nullptr),
                 expected)
           << testing::to_input(p) << " (leaf area " << t.piece_leaf_area << ")";
     }
@@ -357,8 +439,7 @@ TEST(DivideAndConquerLarge, AgreesWithSweep) {
     ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
     const std::vector<row_run> runs = row_runs(box);
     const u32 swept = sweep_rows(box, runs, best_kernel_set());
-    EXPECT_EQ(count_divide_conquer(box, runs, *best_kernel_set().series), swept)
-        << testing::to_input(p);
+    EXPECT_EQ(count_divide_conquer(box, *best_kernel_set().series), swept) << testing::to_input(p);
     if (&p == cases) {  // once is enough
       EXPECT_EQ(count_paths(p), swept) << testing::to_input(p);
     }

@@ -533,6 +533,32 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
 }
 
 // The bound the header states: floor(p0 p1 p2 / (2^32 - 1)^2), exactly.
+// Windows either side of where a product is made from shorter transforms to
+// bound its memory (at most 3/4 of 2^23 coefficients: pieces of length 2^23; a
+// longer window: one transform of 2^24): all-ones factors, whose coefficients
+// are known, long enough to need 2^24 (the largest square a count of 10^7 asks
+// for); the best kernel set only, the split being the same for every set.
+TEST(ProductMemory, WindowsEitherSideOfTheSplitForMemory) {
+  const i64 na = 4'500'000, nb = 4'499'997;
+  const series a(static_cast<std::size_t>(na), 0xFFFFFFFFu),
+      b(static_cast<std::size_t>(nb), 0xFFFFFFFFu);
+  const auto pairs = [&](i64 t) {
+    return static_cast<u32>(std::min(t, na - 1) - std::max<i64>(0, t - (nb - 1)) + 1);
+  };
+  const i64 split_max = 3 * (i64{1} << 21);
+  const std::pair<i64, i64> windows[] = {{0, split_max}, {0, split_max + 1}, {na - 3, 7}};
+  for (const auto& [first, count] : windows) {
+    series got(static_cast<std::size_t>(count));
+    multiply_window_by(product_method::transform, a.data(), na, b.data(), nb, first, count,
+                       got.data(), *best_kernel_set().series);
+    for (i64 j = 0; j < count; ++j) {
+      ASSERT_EQ(got[static_cast<std::size_t>(j)], pairs(first + j))
+          << na << " x " << nb << " all ones, window first " << first << " count " << count
+          << ", coefficient " << first + j;
+    }
+  }
+}
+
 TEST(ProductBound, TransformMaxShorterIsTheLargestExactLength) {
   const mpz_class p = mpz_class(2013265921u) * 1811939329u * 2113929217u;
   const mpz_class top = mpz_class(0xFFFFFFFFu) * 0xFFFFFFFFu;

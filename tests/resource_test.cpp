@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/cost_model.h"
+#include "engine/count.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+#include "support/reference.h"
 #include "support/run_program.h"
 
 // AddressSanitizer reserves terabytes of shadow address space at start-up, so a
@@ -63,6 +68,44 @@ TEST(OutOfMemory, SmallCountUnderTheSameLimit) {
   SKIP_UNDER_ASAN();
   EXPECT_TRUE(testing::printed(testing::run_program("1 1 0 0 5 5", 256 * mib), "101"));
 }
+
+// Boxes the chooser counts by divide and conquer, under limits that leave room
+// for the count to start (its first allocations fit) and run out part way
+// through the recursion: the count's largest transforms and kept spectra need
+// several times the limit.
+struct dc_memory_case {
+  const char* name;
+  problem p;
+  std::uint64_t limit_mib;
+};
+
+void PrintTo(const dc_memory_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DivideAndConquerOutOfMemory : public ::testing::TestWithParam<dc_memory_case> {};
+
+TEST_P(DivideAndConquerOutOfMemory, SaysSoOnOneLineAndExitsOne) {
+  SKIP_UNDER_ASAN();
+  const dc_memory_case& c = GetParam();
+  const engine_options opt = default_options();
+  const staircase box = staircase::of(c.p);
+  if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
+  ASSERT_TRUE(divide_conquer_pays(row_runs(box), box.full_width(), box.height(), *opt.kernels))
+      << testing::to_input(c.p) << " is not a divide-and-conquer box for " << opt.kernels->name;
+  const std::string input = testing::to_input(c.p);
+  EXPECT_TRUE(testing::failed_with_one_line(testing::run_program(input, c.limit_mib * mib)))
+      << input << " under " << c.limit_mib << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutSquares, DivideAndConquerOutOfMemory,
+    ::testing::Values(dc_memory_case{"unit_slope_at_24_mib", {1, 1, 0, 0, 1000000, 1000000}, 24},
+                      dc_memory_case{"unit_slope_at_40_mib", {1, 1, 0, 0, 1000000, 1000000}, 40},
+                      dc_memory_case{"slope_3_2_at_32_mib", {3, 2, 0, 0, 1000000, 1000000}, 32},
+                      dc_memory_case{
+                          "odd_start_half_slope_at_40_mib", {1, 2, -4, -7, 1000000, 2000000}, 40}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // 50 MB of one byte between a prefix and a suffix, built only when the case runs.
 struct long_input_case {

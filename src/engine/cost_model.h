@@ -86,40 +86,58 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
   return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
 }
 
-// The box swept and its runs jumped where that pays: by rows, or for a box wider
-// than tall by its turned rows, the box's columns, whose runs are the column runs.
-inline double whole_box_ns(const std::vector<row_run>& runs, std::int64_t height, bool turned,
-                           const kernel_set& k) {
-  const kernel_costs& c = k.tuning.costs;
-  const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
-  double ns = 0;
-  const auto add = [&](double t, double w) {
-    ns += std::min(t * w / rate, w * group_ns_per_column(c, turned, w));
-  };
-  if (turned) {
-    const std::vector<column_run> columns = column_runs(runs);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const column_run& r = columns[i];
-      add(static_cast<double>(i == 0 ? r.columns() - 1 : r.columns()),
-          static_cast<double>(height - r.low));
+// The runs' part of the choice, added up a run at a time (so that the runs
+// need not be kept): the whole box's estimated cost, and whether any run of
+// rows pays a jump (in a group or alone). A box counted turned (wider than
+// tall) is costed by its turned runs, the columns: each run of rows opens the
+// columns between the last run's width and its own, which rise from its first
+// row to the top row.
+struct run_costs {
+  explicit run_costs(std::int64_t top_row = 0) : top(top_row) {}
+
+  std::int64_t top;  // the box's top row (e2), for the turned runs' widths
+  double whole_ns = 0;
+  bool some_jump_pays = false;
+  std::int64_t runs = 0, last_width = 0;
+
+  void add(const row_run& r, bool turned, const kernel_set& k) {
+    const kernel_costs& c = k.tuning.costs;
+    const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+    std::int64_t t = r.rows();
+    double w = static_cast<double>(r.width);
+    if (turned) {
+      t = r.width - last_width;
+      w = static_cast<double>(top - r.first + 1);
     }
-    return ns;
+    if (runs == 0) --t;  // the first run starts at the start row (or column)
+    last_width = r.width;
+    whole_ns += std::min(static_cast<double>(t) * w / rate, w * group_ns_per_column(c, turned, w));
+    const auto width = static_cast<std::int64_t>(w);
+    some_jump_pays = some_jump_pays || jump_pays(t, width, false, k, jump_rule::by_cost) ||
+                     jump_pays(t, width, true, k, jump_rule::by_cost);
+    ++runs;
   }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    add(static_cast<double>(i == 0 ? runs[i].rows() - 1 : runs[i].rows()),
-        static_cast<double>(runs[i].width));
-  }
-  return ns;
+};
+
+inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
+  run_costs c(runs.empty() ? 0 : runs.back().last);
+  for (const row_run& r : runs) c.add(r, turned, k);
+  return c.whole_ns;
+}
+
+// Cheap first: the box's area bounds the whole-box cost from above, so a box
+// whose area is cheap to step never takes divide and conquer.
+inline bool divide_conquer_ruled_out(std::int64_t width, std::int64_t height, const kernel_set& k) {
+  const double dc = divide_conquer_ns(width, height, k);
+  return static_cast<double>(width) * static_cast<double>(height) /
+             k.tuning.costs.step_points_per_ns <
+         dc / 2;
 }
 
 inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t width,
                                 std::int64_t height, const kernel_set& k) {
-  // Cheap first: the box's area bounds the whole-box cost from above.
-  const double dc = divide_conquer_ns(width, height, k);
-  if (static_cast<double>(width) * static_cast<double>(height) / k.tuning.costs.step_points_per_ns <
-      dc / 2)
-    return false;
-  return whole_box_ns(runs, height, width > height, k) > dc;
+  if (divide_conquer_ruled_out(width, height, k)) return false;
+  return whole_box_ns(runs, width > height, k) > divide_conquer_ns(width, height, k);
 }
 
 }  // namespace pathcount

@@ -30,20 +30,42 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   if (opt.closed_forms && box.width(box.s2) == box.full_width()) {
     return free_paths(box.full_width() - 1, box.height() - 1, is_odd(box.s2));
   }
-  const std::vector<row_run> runs = row_runs(box);
+  // The runs are added up once, none kept; only the strategies that work a run
+  // at a time (grouped jumps, the turned box) collect them. Divide and
+  // conquer's estimate is reached early on a box cut all the way up, so the
+  // pass stops there.
+  const std::int64_t width = box.full_width(), height = box.height();
+  const bool dc_candidate =
+      opt.divide_conquer && !divide_conquer_ruled_out(width, height, *opt.kernels);
+  const double dc_ns = dc_candidate ? divide_conquer_ns(width, height, *opt.kernels) : 0;
+  const bool turned = opt.columns && width > height;
+  const bool jumps_possible = opt.closed_forms && !turned;
+  run_costs costs(box.e2);
+  if (dc_candidate || jumps_possible) {
+    for_each_row_run(box, [&](const row_run& r) {
+      costs.add(r, width > height, *opt.kernels);
+      // Stop once nothing more can change the choice: divide and conquer sure to
+      // pay, or (without it) a first run that pays a jump.
+      if (dc_candidate) return costs.whole_ns <= dc_ns;
+      return !costs.some_jump_pays;
+    });
+  }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
-  if (opt.divide_conquer &&
-      divide_conquer_pays(runs, box.full_width(), box.height(), *opt.kernels)) {
-    return count_divide_conquer(box, runs, *opt.kernels->series);
+  if (dc_candidate && costs.whole_ns > dc_ns) {
+    return count_divide_conquer(box, *opt.kernels->series);
   }
   // Memory goes with the side the count runs along: take the shorter one.
   // (Turned round, so that a pass of the kernels carries many columns at once.)
-  if (opt.columns && box.full_width() > box.height()) {
+  if (turned) {
     const grouping how = opt.closed_forms ? turned_grouping : grouping{jump_rule::never, 1, 0};
-    return count_columns_grouped(box, column_runs(runs), *opt.kernels, how);
+    return count_columns_grouped(box, column_runs(row_runs(box)), *opt.kernels, how);
   }
-  if (opt.closed_forms) return count_rows_with_jumps(box, runs, *opt.kernels);
-  return sweep_rows(box, runs, *opt.kernels);
+  // Rows with no run worth a jump are swept with their widths read off the
+  // staircase: memory for one row and nothing per run.
+  if (opt.closed_forms && costs.some_jump_pays) {
+    return count_rows_with_jumps(box, row_runs(box), *opt.kernels);
+  }
+  return sweep_rows(box, *opt.kernels);
 }
 
 }  // namespace pathcount

@@ -20,20 +20,15 @@ std::size_t sz(i64 n) {
 
 class counter {
  public:
-  counter(const staircase& box, const std::vector<row_run>& runs, const series_kernels& k,
-          const dc_tuning& t, dc_stats& stats)
-      : runs_(runs),
+  counter(const staircase& box, const series_kernels& k, const dc_tuning& t, dc_stats& stats)
+      : box_(box),
         k_(k),
         t_(t),
         rows_(std::max(box.full_width() + 2, box.height() / 2 + 40)),
         stats_(stats) {}
 
   // The points of row y (columns 0 .. cols(y) - 1 counted from s1).
-  i64 cols(i64 y) const {
-    return std::partition_point(runs_.begin(), runs_.end(),
-                                [y](const row_run& r) { return r.last < y; })
-        ->width;
-  }
+  i64 cols(i64 y) const { return box_.width(static_cast<std::int32_t>(y)); }
 
   // The top row of the piece (x0, yb, yt) into out[0, cols(yt) - x0). bottom:
   // row yb from column x0 on, nb values, zeros past them; src[y - yb - 1] = S_y,
@@ -116,9 +111,8 @@ class counter {
     const i64 a = cols(yt) - x0;
     std::fill(out, out + a, 0u);
     if (bottom) std::copy(bottom, bottom + nb, out);
-    row_widths width(runs_, yb + 1);
     for (i64 y = yb + 1; y <= yt; ++y) {
-      const i64 w = width(y) - x0;
+      const i64 w = cols(y) - x0;
       if (w <= 0) continue;
       const u32 old = out[0];
       out[0] = old + (src ? src[y - yb - 1] : 0u);
@@ -136,33 +130,27 @@ class counter {
     ++stats_.series_rectangles;
     stats_.with_sources += src ? 1 : 0;
     stats_.with_right += right ? 1 : 0;
-    if (top) {
-      std::fill(top, top + r.a, 0u);
-      add_bottom_to_top(r, bottom, top, rows_, k_);
-      if (src) add_left_to_top(r, src, top, rows_, k_, t_.tree_leaf);
-    }
-    if (right) {
-      std::fill(right, right + r.b, 0u);
-      add_bottom_to_right(r, bottom, right, rows_, k_, t_.tree_leaf);
-      if (src) add_left_to_right(r, src, right, rows_, k_);
-    }
+    if (top) std::fill(top, top + r.a, 0u);
+    if (right) std::fill(right, right + r.b, 0u);
+    add_transfers(r, bottom, src, top, right, rows_, k_, t_.tree_leaf, &kept_);
   }
 
-  const std::vector<row_run>& runs_;
+  const staircase box_;
   const series_kernels& k_;
   dc_tuning t_;
   binomial_rows rows_;
+  rectangle_spectra kept_;
   dc_stats& stats_;
 };
 
 }  // namespace
 
-u32 count_divide_conquer(const staircase& box, const std::vector<row_run>& runs,
-                         const series_kernels& k, const dc_tuning& tuning, dc_stats* stats) {
+u32 count_divide_conquer(const staircase& box, const series_kernels& k, const dc_tuning& tuning,
+                         dc_stats* stats) {
   const i64 w = box.full_width();
   if (box.e2 == box.s2) return 1;  // the start row is the target row, all first-coordinate steps
   dc_stats unused;
-  counter c(box, runs, k, tuning, stats ? *stats : unused);
+  counter c(box, k, tuning, stats ? *stats : unused);
   const std::vector<u32> start(sz(c.cols(box.s2)), 1u);
   std::vector<u32> top(sz(w));
   c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, top.data(),

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
-#include "model/runs.h"
 #include "model/staircase.h"
 
 namespace pathcount {
@@ -37,11 +36,11 @@ struct dc_stats {
   std::int64_t series_rectangles = 0, with_sources = 0, with_right = 0, swept_rectangles = 0;
 };
 
-// Paths from (s1, s2) to (e1, e2) through the staircase whose row runs are
-// `runs`, modulo 2^32. Preconditions: the start and the target are admissible.
-// Throws std::bad_alloc when the memory cannot be had.
-std::uint32_t count_divide_conquer(const staircase& box, const std::vector<row_run>& runs,
-                                   const series_kernels& k, const dc_tuning& tuning = {},
-                                   dc_stats* stats = nullptr);
+// Paths from (s1, s2) to (e1, e2) through the staircase, modulo 2^32, each
+// row's width read off the staircase (no runs kept). Preconditions: the start
+// and the target are admissible. Throws std::bad_alloc when the memory cannot
+// be had.
+std::uint32_t count_divide_conquer(const staircase& box, const series_kernels& k,
+                                   const dc_tuning& tuning = {}, dc_stats* stats = nullptr);
 
 }  // namespace pathcount

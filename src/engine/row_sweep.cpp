@@ -34,4 +34,13 @@ std::uint32_t sweep_rows(const staircase& box, const std::vector<row_run>& runs,
   return row[static_cast<std::size_t>(full - 1)];
 }
 
+std::uint32_t sweep_rows(const staircase& box, const kernel_set& k) {
+  const std::int64_t full = box.full_width();
+  std::vector<std::uint32_t> row = start_row(box, k);
+  step_rows(
+      row.data(), box.s2, box.e2,
+      [&box](std::int64_t y) { return box.width(static_cast<std::int32_t>(y)); }, k, box_rows);
+  return row[static_cast<std::size_t>(full - 1)];
+}
+
 }  // namespace pathcount

@@ -17,6 +17,9 @@ namespace pathcount {
 std::uint32_t sweep_rows(const staircase& box, const std::vector<row_run>& runs,
                          const kernel_set& kernels);
 
+// The same count with each row's width read off the staircase: no runs kept.
+std::uint32_t sweep_rows(const staircase& box, const kernel_set& kernels);
+
 // A row buffer for the box, holding its start row, with the room `kernels` need.
 std::vector<std::uint32_t> start_row(const staircase& box, const kernel_set& kernels);
 

@@ -6,10 +6,7 @@
 #include <cassert>
 
 namespace pathcount {
-namespace {
 
-// The last row in [y, e2] whose width is at most w (rows widen going up).
-// Precondition: width(y) <= w.
 std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_t w) {
   const auto fits = [&](std::int64_t r) { return box.width(static_cast<std::int32_t>(r)) <= w; };
   std::int64_t lo = y, step = 1;
@@ -29,17 +26,13 @@ std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_
   return lo;
 }
 
-}  // namespace
-
 std::vector<row_run> row_runs(const staircase& box) {
   assert(box.start_admissible() && box.target_admissible());
   std::vector<row_run> runs;
-  for (std::int64_t y = box.s2; y <= box.e2;) {
-    const std::int64_t w = box.width(static_cast<std::int32_t>(y));
-    const std::int64_t last = last_row_of_width(box, y, w);
-    runs.push_back({y, last, w});
-    y = last + 1;
-  }
+  for_each_row_run(box, [&](const row_run& r) {
+    runs.push_back(r);
+    return true;
+  });
   return runs;
 }
 

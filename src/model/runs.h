@@ -27,6 +27,23 @@ struct column_run {
   std::int64_t columns() const { return last - first + 1; }
 };
 
+// The last row in [y, e2] whose width is at most w (rows widen going up), by a
+// gallop and a bisection. Precondition: width(y) <= w.
+std::int64_t last_row_of_width(const staircase& box, std::int64_t y, std::int64_t w);
+
+// Calls f(run) for each run of rows from s2 to e2, bottom first, keeping none of
+// them; f returns false to stop early. Preconditions: the start and the target
+// are admissible.
+template <class F>
+void for_each_row_run(const staircase& box, F&& f) {
+  for (std::int64_t y = box.s2; y <= box.e2;) {
+    const std::int64_t w = box.width(static_cast<std::int32_t>(y));
+    const std::int64_t last = last_row_of_width(box, y, w);
+    if (!f(row_run{y, last, w})) return;
+    y = last + 1;
+  }
+}
+
 // The runs of rows from s2 to e2, bottom first; widths strictly increase from
 // run to run. Preconditions: the start and the target are admissible.
 std::vector<row_run> row_runs(const staircase& box);

@@ -40,6 +40,18 @@ struct one_plus_z_walk {
   }
 };
 
+// Where a node of the series trees (series/power_projection.h,
+// series/composition.h) of m >= 2 values splits: at the largest power of two
+// below m. A node's product takes a transform of at least its own length, so
+// the left child and every node under it, powers of two long, fill their
+// transforms exactly; only the right remainders are uneven (halving instead
+// would leave every level just past a power of two when m is).
+inline std::int64_t tree_split(std::int64_t m) {
+  std::int64_t p = 1;
+  while (2 * p < m) p *= 2;
+  return p;
+}
+
 // Number of odd integers in [a, b), a <= b: how many rows of [a, b) have a diagonal.
 inline std::int64_t odd_rows(std::int64_t a, std::int64_t b) {
   return (b >> 1) - (a >> 1);

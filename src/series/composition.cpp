@@ -27,30 +27,36 @@ void leaf(const u32* sigma, i64 m, u32* h) {
   }
 }
 
-void node(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size) {
+void node(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size,
+          binomial_spectra& spectra) {
   if (m <= leaf_size) {
     if (m > 0) leaf(sigma, m, h);
     return;
   }
-  const i64 m1 = (m + 1) / 2, m2 = m - m1;
-  std::vector<u32> right(sz(m2)), poly(sz(m1 + 1)), part(sz(m));
-  node(sigma, m1, h, k, leaf_size);
+  const i64 m1 = tree_split(m), m2 = m - m1;
+  std::vector<u32> right(sz(m2)), part(sz(m));
+  node(sigma, m1, h, k, leaf_size, spectra);
   std::fill(h + m1, h + m, 0u);
-  node(sigma + m1, m2, right.data(), k, leaf_size);
-  one_minus_z_row(m1, poly.data());
-  multiply_window(right.data(), m2, poly.data(), m1 + 1, 0, m, part.data(), k);
+  node(sigma + m1, m2, right.data(), k, leaf_size, spectra);
+  spectra.multiply(right.data(), m2, m1, 0, m, part.data(), k);
   for (i64 i = 0; i < m; ++i) h[i] += part[sz(i)];
 }
 
 }  // namespace
 
-void binomial_composition(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size) {
+void binomial_composition(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_size,
+                          binomial_spectra* spectra) {
   assert(m >= 0 && leaf_size >= 1);
-  node(sigma, m, h, k, leaf_size);
+  if (spectra) {
+    node(sigma, m, h, k, leaf_size, *spectra);
+  } else {
+    binomial_spectra own;
+    node(sigma, m, h, k, leaf_size, own);
+  }
 }
 
 void composition(const u32* s, i64 m, bool first_odd, u32* h, const series_kernels& k,
-                 i64 leaf_size) {
+                 i64 leaf_size, binomial_spectra* spectra) {
   assert(m >= 0 && leaf_size >= 1);
   // s_t (1 + z)^e (1 - z)^t = sum_i s_t c_i(e) (1 - z)^(t + first + i), e the odd
   // rows in [r + t, r + m - 1); t + first + i <= t + e <= m - 1.
@@ -62,7 +68,7 @@ void composition(const u32* s, i64 m, bool first_odd, u32* h, const series_kerne
     u32* base = sigma.data() + (t + c.first);
     for (int i = 0; i < c.terms; ++i) base[i] += s[t] * c.coefficient[sz(i)];
   }
-  binomial_composition(sigma.data(), m, h, k, leaf_size);
+  binomial_composition(sigma.data(), m, h, k, leaf_size, spectra);
 }
 
 }  // namespace pathcount

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "series/binomial_spectra.h"
 
 namespace pathcount {
 
@@ -22,12 +23,16 @@ inline constexpr std::int64_t composition_leaf = 48;
 // h[0, m) = sum over 0 <= t < m of s[t] N_[r+t, r+m-1) (1 - z)^t mod 2^32, with
 // N_y = 1 + z on odd rows, 1 on even ones, r odd when `first_odd`.
 // Preconditions: m >= 0, s and h hold m values (they may not overlap); leaf >= 1.
+// `spectra` keeps the nodes' spectra of (1 - z)^m1 across calls (null: kept for
+// this call alone).
 void composition(const std::uint32_t* s, std::int64_t m, bool first_odd, std::uint32_t* h,
-                 const series_kernels& k, std::int64_t leaf = composition_leaf);
+                 const series_kernels& k, std::int64_t leaf = composition_leaf,
+                 binomial_spectra* spectra = nullptr);
 
 // h[0, m) = sum over u < m of sigma[u] (1 - z)^u mod 2^32: the tree alone.
 // Preconditions: those of composition.
 void binomial_composition(const std::uint32_t* sigma, std::int64_t m, std::uint32_t* h,
-                          const series_kernels& k, std::int64_t leaf = composition_leaf);
+                          const series_kernels& k, std::int64_t leaf = composition_leaf,
+                          binomial_spectra* spectra = nullptr);
 
 }  // namespace pathcount

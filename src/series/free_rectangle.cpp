@@ -7,6 +7,7 @@
 #include "series/binomial_powers.h"
 #include "series/composition.h"
 #include "series/free_paths.h"
+#include "series/kernel_cache.h"
 #include "series/power_projection.h"
 #include "series/product.h"
 
@@ -47,9 +48,9 @@ void add_bottom_to_top(const free_rectangle& r, const u32* bottom, u32* top,
 }
 
 void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const binomial_rows& rows,
-                     const series_kernels& k, i64 leaf) {
+                     const series_kernels& k, i64 leaf, rectangle_spectra* kept) {
   std::vector<u32> h(sz(r.b));
-  composition(src, r.b, !r.y0_odd, h.data(), k, leaf);
+  composition(src, r.b, !r.y0_odd, h.data(), k, leaf, kept ? &kept->binomials : nullptr);
   const std::vector<u32> c = inverse_power(r.b, r.a, rows);
   std::vector<u32> part(sz(r.a));
   multiply_window(h.data(), std::min(r.a, r.b), c.data(), r.a, 0, r.a, part.data(), k);
@@ -57,7 +58,8 @@ void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const bi
 }
 
 void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
-                         const binomial_rows& rows, const series_kernels& k, i64 leaf) {
+                         const binomial_rows& rows, const series_kernels& k, i64 leaf,
+                         rectangle_spectra* kept) {
   // W = B N_y0 (1 - z)^-b mod z^a, wanted at its top c coefficients.
   const i64 c = std::min(r.a, r.b);
   std::vector<u32> bn(bottom, bottom + r.a);
@@ -69,7 +71,8 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
   multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
   const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
   std::vector<u32> out(sz(r.b));
-  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf);
+  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf,
+                   kept ? &kept->binomials : nullptr);
   for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
 }
 
@@ -103,19 +106,110 @@ void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even,
 }
 
 void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
-                       const binomial_rows& rows, const series_kernels& k) {
+                       const binomial_rows& rows, const series_kernels& k,
+                       rectangle_spectra* kept) {
   // R_j += sum over j' <= j of S_j' kappa_p(j - j'), p the parity of row y0 + j':
   // one convolution per parity.
+  std::vector<u32> split[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
+  for (i64 j = 1; j <= r.b; ++j) {
+    const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
+    split[odd ? 1 : 0][sz(j - 1)] = src[j - 1];
+  }
+  std::vector<u32> part(sz(r.b));
+  // With the kernels' spectra kept by shape, both convolutions come back through
+  // one inverse transform: two forward transforms and one inverse per prime.
+  const int log_n = ceil_log2_of(2 * r.b - 1);
+  if (kept && log_n <= kept->max_log && transform_pays(r.b, r.b, 0, r.b, k, 0.5)) {
+    std::vector<u32> kernel[2];
+    const auto make = [&](int p, spectrum& s) {
+      if (kernel[0].empty()) {
+        kernel[0].resize(sz(r.b));
+        kernel[1].resize(sz(r.b));
+        right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
+      }
+      s.assign(kernel[p].data(), r.b, 0, log_n, spectrum::side::right, k);
+    };
+    spectrum* aside = kept->aside;
+    const spectrum& k0 =
+        kept->kernels.get(r.a, r.b, 0, log_n, aside[0], [&](spectrum& s) { make(0, s); });
+    const spectrum& k1 =
+        kept->kernels.get(r.a, r.b, 1, log_n, aside[1], [&](spectrum& s) { make(1, s); });
+    spectrum s0, s1;
+    s0.assign(split[0].data(), r.b, 0, log_n, spectrum::side::left, k);
+    s1.assign(split[1].data(), r.b, 0, log_n, spectrum::side::left, k);
+    const spectrum* pairs[4] = {&s0, &k0, &s1, &k1};
+    window_of_sum(pairs, 2, 0, r.b, part.data(), k);
+    for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+    return;
+  }
   std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
   right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
-  std::vector<u32> split(sz(r.b)), part(sz(r.b));
   for (int p = 0; p < 2; ++p) {
-    for (i64 j = 1; j <= r.b; ++j) {
-      const bool odd = ((r.y0_odd ? 1 : 0) + j) % 2 != 0;
-      split[sz(j - 1)] = odd == (p == 1) ? src[j - 1] : 0u;
-    }
-    multiply_truncated(split.data(), kernel[p].data(), r.b, part.data(), k);
+    multiply_truncated(split[p].data(), kernel[p].data(), r.b, part.data(), k);
     for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+  }
+}
+
+void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u32* top, u32* right,
+                   const binomial_rows& rows, const series_kernels& k, i64 leaf,
+                   rectangle_spectra* kept) {
+  const int log_n = ceil_log2_of(2 * r.a - 1);
+  if (!kept || (!top && !right) || log_n > kept->max_log ||
+      !transform_pays(r.a, r.a, 0, r.a, k, 2.0 / 3.0)) {
+    if (top) {
+      add_bottom_to_top(r, bottom, top, rows, k);
+      if (src) add_left_to_top(r, src, top, rows, k, leaf, kept);
+    }
+    if (right) {
+      add_bottom_to_right(r, bottom, right, rows, k, leaf, kept);
+      if (src) add_left_to_right(r, src, right, rows, k, kept);
+    }
+    return;
+  }
+  const int y0 = r.y0_odd ? 1 : 0;
+  // Parts 2 and 3 + y0 of the shape's kept spectra (0 and 1 are the left ->
+  // right kernels): (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each.
+  spectrum* aside = kept->aside;
+  const spectrum& inv = kept->kernels.get(r.a, r.b, 2, log_n, aside[0], [&](spectrum& s) {
+    const std::vector<u32> c = inverse_power(r.b, r.a, rows);
+    s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
+  });
+  spectrum b_hat;
+  b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
+  if (top) {
+    const spectrum& g = kept->kernels.get(r.a, r.b, 3 + y0, log_n, aside[1], [&](spectrum& s) {
+      std::vector<u32> series(sz(r.a)), scratch(sz(r.a + 31));
+      full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, series.data(), scratch.data(), k);
+      s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
+    });
+    std::vector<u32> part(sz(r.a));
+    spectrum h_hat;
+    const spectrum* pairs[4] = {&b_hat, &g, &h_hat, &inv};
+    if (src) {
+      std::vector<u32> h(sz(r.b));
+      composition(src, r.b, !r.y0_odd, h.data(), k, leaf, &kept->binomials);
+      h_hat.assign(h.data(), std::min(r.a, r.b), 0, log_n, spectrum::side::left, k);
+    }
+    window_of_sum(pairs, src ? 2 : 1, 0, r.a, part.data(), k);
+    for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+  }
+  if (right) {
+    // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
+    // coefficient further down when N_y0 = 1 + z.
+    const i64 c = std::min(r.a, r.b), first = r.a - c;
+    const i64 lo = r.y0_odd && first > 0 ? first - 1 : first;
+    std::vector<u32> p(sz(r.a - lo)), w_top(sz(c));
+    const spectrum* pair[2] = {&b_hat, &inv};
+    window_of_sum(pair, 1, lo, r.a - lo, p.data(), k);
+    for (i64 i = 0; i < c; ++i) {
+      const i64 t = first + i;  // coefficient t of the product is p[t - lo]
+      w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
+    }
+    const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
+    std::vector<u32> out(sz(r.b));
+    power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf, &kept->binomials);
+    for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
+    if (src) add_left_to_right(r, src, right, rows, k, kept);
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include "kernels/series_kernels.h"
 #include "series/binomial.h"
+#include "series/binomial_spectra.h"
 
 namespace pathcount {
 
@@ -27,17 +28,42 @@ struct free_rectangle {
   bool y0_odd;        // the parity of the bottom row
 };
 
+// Transforms kept across the rectangles of one count: the trees' (1 - z)^m, and
+// the left -> right kernels by shape (a, b, parity), which recur as the pieces
+// of a regular staircase do. Both within their budgets.
+struct rectangle_spectra {
+  binomial_spectra binomials;
+  kept_spectra kernels{kernel_budget};
+  spectrum aside[2];                                // work space for kernels made and not kept
+  int max_log = binomial_spectra::default_max_log;  // no kept spectrum longer than 2^max_log
+
+  static constexpr std::int64_t kernel_budget = std::int64_t{48} << 20;
+};
+
 // Each transfer adds into its output: top holds a values, right b; bottom a,
 // src b (src[j - 1] = S_j). `rows` has max_count >= max(a + 1, b / 2 + 33).
-// `leaf` is the trees' leaf size (series/power_projection.h).
+// `leaf` is the trees' leaf size (series/power_projection.h). `kept`: transforms
+// kept across calls (null: none beyond the call).
 void add_bottom_to_top(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* top,
                        const binomial_rows& rows, const series_kernels& k);
 void add_left_to_top(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* top,
-                     const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+                     const binomial_rows& rows, const series_kernels& k, std::int64_t leaf,
+                     rectangle_spectra* kept = nullptr);
 void add_bottom_to_right(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* right,
-                         const binomial_rows& rows, const series_kernels& k, std::int64_t leaf);
+                         const binomial_rows& rows, const series_kernels& k, std::int64_t leaf,
+                         rectangle_spectra* kept = nullptr);
 void add_left_to_right(const free_rectangle& r, const std::uint32_t* src, std::uint32_t* right,
-                       const binomial_rows& rows, const series_kernels& k);
+                       const binomial_rows& rows, const series_kernels& k,
+                       rectangle_spectra* kept = nullptr);
+
+// All four transfers at once, top and right either null (bottom and src given;
+// src may be null: no sources). With `kept`, and the rectangle wide enough for
+// transforms, the bottom row is transformed once for both of its transfers, the
+// top comes back as one sum of products, and the kernels (1 - z)^-b and
+// (1 + z)^d (1 - z)^-b are kept by shape.
+void add_transfers(const free_rectangle& r, const std::uint32_t* bottom, const std::uint32_t* src,
+                   std::uint32_t* top, std::uint32_t* right, const binomial_rows& rows,
+                   const series_kernels& k, std::int64_t leaf, rectangle_spectra* kept);
 
 // The left -> right kernels: from_even[d] (from_odd[d]) = free paths from (0, y)
 // to (a - 1, y + d) for y even (odd), 0 <= d < b, in O(32 b).

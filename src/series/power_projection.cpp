@@ -31,36 +31,42 @@ void leaf(const u32* w, i64 m, u32* g) {
   }
 }
 
-void node(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size) {
+void node(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size,
+          binomial_spectra& spectra) {
   if (m <= leaf_size) {
     if (m > 0) leaf(w, m, g);
     return;
   }
-  const i64 m1 = (m + 1) / 2, m2 = m - m1;
-  node(w, m1, g, k, leaf_size);
+  const i64 m1 = tree_split(m), m2 = m - m1;
+  node(w, m1, g, k, leaf_size, spectra);
   // sum_l c_l w[j + l] is coefficient j + m1 of w times c reversed; (1 - z)^m1
   // reversed is (-1)^m1 (1 - z)^m1.
-  std::vector<u32> poly(sz(m1 + 1)), shifted(sz(m2));
-  one_minus_z_row(m1, poly.data());
+  std::vector<u32> shifted(sz(m2));
+  spectra.multiply(w, m, m1, m1, m2, shifted.data(), k);
   if (m1 % 2 != 0) {
-    for (u32& c : poly) c = 0u - c;
+    for (u32& c : shifted) c = 0u - c;
   }
-  multiply_window(w, m, poly.data(), m1 + 1, m1, m2, shifted.data(), k);
-  node(shifted.data(), m2, g + m1, k, leaf_size);
+  node(shifted.data(), m2, g + m1, k, leaf_size, spectra);
 }
 
 }  // namespace
 
-void binomial_projection(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size) {
+void binomial_projection(const u32* w, i64 m, u32* g, const series_kernels& k, i64 leaf_size,
+                         binomial_spectra* spectra) {
   assert(m >= 0 && leaf_size >= 1);
-  node(w, m, g, k, leaf_size);
+  if (spectra) {
+    node(w, m, g, k, leaf_size, *spectra);
+  } else {
+    binomial_spectra own;
+    node(w, m, g, k, leaf_size, own);
+  }
 }
 
 void power_projection(const u32* w, i64 m, bool first_odd, u32* out, const series_kernels& k,
-                      i64 leaf_size) {
+                      i64 leaf_size, binomial_spectra* spectra) {
   assert(m >= 0 && leaf_size >= 1);
   std::vector<u32> g(sz(m));
-  binomial_projection(w, m, g.data(), k, leaf_size);
+  binomial_projection(w, m, g.data(), k, leaf_size, spectra);
   // N_[r, r+t) (1 - z)^(m-1-t) = sum_i c_i(e) (1 - z)^(m-1-t+first+i), e = odd rows in [r, r+t).
   const i64 p = first_odd ? 1 : 0;
   one_plus_z_walk c;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "series/binomial_spectra.h"
 
 namespace pathcount {
 
@@ -21,13 +22,16 @@ inline constexpr std::int64_t power_projection_leaf = 48;
 
 // out[t] = sum_i w[i] [z^i] N_[r, r+t) (1 - z)^(m-1-t) mod 2^32 for 0 <= t < m,
 // where r is odd when `first_odd` (only its parity matters). Preconditions:
-// m >= 0, w holds m values, out m; leaf >= 1.
+// m >= 0, w holds m values, out m; leaf >= 1. `spectra` keeps the nodes' spectra
+// of (1 - z)^m1 across calls (null: kept for this call alone).
 void power_projection(const std::uint32_t* w, std::int64_t m, bool first_odd, std::uint32_t* out,
-                      const series_kernels& k, std::int64_t leaf = power_projection_leaf);
+                      const series_kernels& k, std::int64_t leaf = power_projection_leaf,
+                      binomial_spectra* spectra = nullptr);
 
 // g[s] = sum_i w[i] [z^i] (1 - z)^s mod 2^32 for 0 <= s < m: the tree alone.
 // Preconditions: those of power_projection.
 void binomial_projection(const std::uint32_t* w, std::int64_t m, std::uint32_t* g,
-                         const series_kernels& k, std::int64_t leaf = power_projection_leaf);
+                         const series_kernels& k, std::int64_t leaf = power_projection_leaf,
+                         binomial_spectra* spectra = nullptr);
 
 }  // namespace pathcount

@@ -179,28 +179,43 @@ bool transform_fits(i64 na, i64 nb, i64 first, i64 count, i64 limit = transform_
   return std::min(na, nb) <= limit && transform_log(na, nb, first, count) <= transform_max_log;
 }
 
+// Memory: a transform of length 2^k holds its two work rows and, kept for the
+// rest of the count, root tables of 6 2^k values (384 MB at 2^24). A window of
+// at most 3/4 of 2^transform_memory_log coefficients is made from pieces of
+// length at most 2^transform_memory_log instead: the longer factor split in
+// halves (a few times at most, about the same work). Only a longer window
+// needs a longer transform.
+constexpr int transform_memory_log = 23;
+
+bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
+  return transform_log(na, nb, first, count) <= transform_memory_log ||
+         count > 3 * (i64{1} << (transform_memory_log - 2));
+}
+
 void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
                       const series_kernels& k) {
   assert(transform_fits(na, nb, first, count));
   const int log_n = transform_log(na, nb, first, count);
   const i64 n = i64{1} << log_n;
   const auto tables = tables_for(log_n);
-  std::vector<u32> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-  std::vector<u32> residues(static_cast<std::size_t>(2 * count));
+  // Work rows every value of which is written before it is read.
+  const std::unique_ptr<u32[]> work(new u32[static_cast<std::size_t>(2 * n + 2 * count)]);
+  u32* x = work.get();
+  u32* y = x + n;
+  u32* residues = y + n;
   for (int i = 0; i < 3; ++i) {
     const ntt_prime& q = primes[i];
-    k.mul_const(x.data(), a, na, q.r2, q);  // a R mod p
-    std::fill(x.begin() + na, x.end(), 0u);
-    k.forward(x.data(), n, tables->forward[i].data(), q);
-    k.mul_const(y.data(), b, nb, scale_for(log_n, q), q);  // b / n mod p
-    std::fill(y.begin() + nb, y.end(), 0u);
-    k.forward(y.data(), n, tables->forward[i].data(), q);
-    k.pointwise(x.data(), y.data(), n, q);
-    k.inverse(x.data(), n, tables->inverse[i].data(), q);
-    if (i < 2)
-      std::copy(x.begin() + first, x.begin() + first + count, residues.begin() + i * count);
+    k.mul_const(x, a, na, q.r2, q);  // a R mod p
+    std::fill(x + na, x + n, 0u);
+    k.forward(x, n, tables->forward[i].data(), q);
+    k.mul_const(y, b, nb, scale_for(log_n, q), q);  // b / n mod p
+    std::fill(y + nb, y + n, 0u);
+    k.forward(y, n, tables->forward[i].data(), q);
+    k.pointwise(x, y, n, q);
+    k.inverse(x, n, tables->inverse[i].data(), q);
+    if (i < 2) std::copy(x + first, x + first + count, residues + i * count);
   }
-  k.crt(residues.data(), residues.data() + count, x.data() + first, out, count, crt_for_primes);
+  k.crt(residues, residues + count, x + first, out, count, crt_for_primes);
 }
 
 // ---- Choosing -----------------------------------------------------------------
@@ -285,7 +300,7 @@ void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first
       return;
     case choice::transform:
     case choice::automatic:
-      if (transform_fits(na, nb, first, count, limit)) {
+      if (transform_fits(na, nb, first, count, limit) && within_memory(na, nb, first, count)) {
         transform_window(a, na, b, nb, first, count, out, k);
       } else {
         transform_split(a, na, b, nb, first, count, out, k, limit);
@@ -323,6 +338,11 @@ void multiply_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 
 
 void multiply_truncated(const u32* a, const u32* b, i64 n, u32* out, const series_kernels& k) {
   window_checked(choice::automatic, a, n, b, n, 0, n, out, k);
+}
+
+bool transform_pays(i64 na, i64 nb, i64 first, i64 count, const series_kernels& k, double share) {
+  if (count <= 0 || na <= 0 || nb <= 0 || !transform_fits(na, nb, first, count)) return false;
+  return choose(na, nb, first, count, k, share) == choice::transform;
 }
 
 void multiply_window_by(product_method method, const u32* a, i64 na, const u32* b, i64 nb,
@@ -399,7 +419,9 @@ void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
   for (int i = 0; i < 3; ++i) {
     const ntt_prime& q = primes[i];
     std::vector<u32>& x = residues_[i];
-    x.assign(static_cast<std::size_t>(size), 0u);
+    x.resize(static_cast<std::size_t>(size));
+    std::fill(x.begin(), x.begin() + shift, 0u);
+    std::fill(x.begin() + shift + n, x.end(), 0u);
     k.mul_const(x.data() + shift, s, n, role == side::left ? q.r2 : scale_for(log_length, q), q);
     k.forward(x.data(), size, tables->forward[i].data(), q);
   }
@@ -423,24 +445,25 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
   assert(shorter <= transform_max_shorter);
   (void)shorter;
   const auto tables = tables_for(log_n);
-  std::vector<u32> acc(static_cast<std::size_t>(n)), term(static_cast<std::size_t>(n));
-  std::vector<u32> residues(static_cast<std::size_t>(2 * count));
+  // Work rows every value of which is written before it is read.
+  const std::size_t rows = static_cast<std::size_t>(pair_count > 1 ? 2 * n : n);
+  const std::unique_ptr<u32[]> work(new u32[rows + static_cast<std::size_t>(2 * count)]);
+  u32* acc = work.get();
+  u32* term = acc + n;
+  u32* residues = work.get() + rows;
   for (int i = 0; i < 3; ++i) {
     const ntt_prime& q = primes[i];
     for (int p = 0; p < 2 * pair_count; p += 2) {
-      u32* x = p == 0 ? acc.data() : term.data();
+      u32* x = p == 0 ? acc : term;
       std::copy(pairs[p]->residues_[i].begin(), pairs[p]->residues_[i].end(), x);
       k.pointwise(x, pairs[p + 1]->residues_[i].data(), n, q);
       if (p > 0)
-        for (i64 j = 0; j < n; ++j)
-          acc[static_cast<std::size_t>(j)] =
-              series_ops::add_mod(acc[static_cast<std::size_t>(j)], x[j], q.p);
+        for (i64 j = 0; j < n; ++j) acc[j] = series_ops::add_mod(acc[j], x[j], q.p);
     }
-    k.inverse(acc.data(), n, tables->inverse[i].data(), q);
-    if (i < 2)
-      std::copy(acc.begin() + first, acc.begin() + first + count, residues.begin() + i * count);
+    k.inverse(acc, n, tables->inverse[i].data(), q);
+    if (i < 2) std::copy(acc + first, acc + first + count, residues + i * count);
   }
-  k.crt(residues.data(), residues.data() + count, acc.data() + first, out, count, crt_for_primes);
+  k.crt(residues, residues + count, acc + first, out, count, crt_for_primes);
 }
 
 }  // namespace pathcount

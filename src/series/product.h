@@ -34,6 +34,12 @@ void multiply_window(const std::uint32_t* a, std::int64_t na, const std::uint32_
 void multiply_truncated(const std::uint32_t* a, const std::uint32_t* b, std::int64_t n,
                         std::uint32_t* out, const series_kernels& k);
 
+// Whether multiply_window would take the transform for these sizes, when only
+// `share` of the transforms' cost is paid (2/3 with one factor's spectrum kept,
+// 1/3 with both). Preconditions: those of multiply_window, 0 < share <= 1.
+bool transform_pays(std::int64_t na, std::int64_t nb, std::int64_t first, std::int64_t count,
+                    const series_kernels& k, double share = 1.0);
+
 // One method forced, for tests, benchmarks and the tuning command (multiply_window
 // chooses by size).
 // `transform` splits the longer factor in halves until min(na, nb) <=

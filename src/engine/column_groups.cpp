@@ -234,7 +234,7 @@ class turned_ops {
         if (left[l].nonzero() == 0) continue;
         pairs[2 * n_pairs] = &left[l];
         pairs[2 * n_pairs + 1] =
-            &spectra_.get(t_, 0, 2 * kb + kc, log_n, n_pairs, [&](spectrum& s) {
+            &spectra_.get(t_, 0, 2 * kb + kc, log_n, aside_[n_pairs], [&](spectrum& s) {
               const std::int64_t terms = split_kernel(kb, kc, half);
               s.assign(split_k_[2 * kb + kc].data(), terms, 0, log_n, spectrum::side::right,
                        *series_);
@@ -254,7 +254,8 @@ class turned_ops {
   std::vector<std::uint32_t> whole_[2], window_, scratch_, split_k_[4];
   halves group_a_, run_a_;
   std::int64_t group_n_[2] = {0, 0}, run_n_[2] = {0, 0};
-  spectrum_cache spectra_{kernel_cache_budget};
+  kept_spectra spectra_{kernel_cache_budget};
+  spectrum aside_[2];
   std::int64_t n_ = 0, t_ = 0, h_, e2_;
   const series_kernels* series_;
 };

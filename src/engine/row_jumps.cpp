@@ -74,7 +74,7 @@ class row_ops {
     make(t, odd, std::min(width_, half));
     spectrum left;
     left.assign(a, na, 0, log_n, spectrum::side::left, *series_);
-    const spectrum* pair[2] = {&left, &spectra_.get(t, odd, 0, log_n, 0, [&](spectrum& s) {
+    const spectrum* pair[2] = {&left, &spectra_.get(t, odd, 0, log_n, aside_, [&](spectrum& s) {
                                  s.assign(kernel_, n_, 0, log_n, spectrum::side::right, *series_);
                                })};
     window_of_sum(pair, 1, 0, count, out, *series_);
@@ -92,7 +92,8 @@ class row_ops {
   binomial_rows rows_;
   kernel_cache cache_;
   std::vector<std::uint32_t> scratch_;
-  spectrum_cache spectra_{kernel_cache_budget};
+  kept_spectra spectra_{kernel_cache_budget};
+  spectrum aside_;
   const std::uint32_t* kernel_ = nullptr;
   std::int64_t n_ = 0, t_ = 0, odd_ = 0, width_;
   const series_kernels* series_;

@@ -7,60 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "series/kernel_cache.h"
 #include "series/product.h"
 
 namespace pathcount {
-
-// Spectra kept by key (two numbers, a part and the length) within a budget: a
-// key asked for a second time is kept while the budget allows; otherwise the
-// spectrum is made into the caller's `aside`, so that nothing but the kept
-// ones outlives its use.
-class kept_spectra {
- public:
-  explicit kept_spectra(std::int64_t budget_bytes) : budget_(budget_bytes) {}
-
-  // The spectrum of the key, made by make(spectrum&) when not kept: a kept one
-  // stays valid for the life of this object, else `aside` is returned.
-  template <class Make>
-  const spectrum& get(std::int64_t k1, std::int64_t k2, int part, int log_length, spectrum& aside,
-                      Make&& make) {
-    const key k{k1, k2, part, log_length};
-    if (auto it = kept_.find(k); it != kept_.end()) return it->second;
-    const std::int64_t bytes = 3 * (std::int64_t{1} << log_length) * 4;
-    if (!seen_.insert(k).second && bytes_ + bytes <= budget_) {
-      spectrum s;
-      make(s);
-      bytes_ += bytes;
-      return kept_.emplace(k, std::move(s)).first->second;
-    }
-    make(aside);
-    return aside;
-  }
-
-  std::int64_t kept_bytes() const { return bytes_; }
-
- private:
-  struct key {
-    std::int64_t a, b;
-    int part, log;
-    bool operator==(const key&) const = default;
-  };
-  struct key_hash {
-    std::size_t operator()(const key& k) const {
-      return std::hash<std::int64_t>()((k.a * 0x9E3779B97F4A7C15ull) ^ (k.b * 0x85EBCA77ull) ^
-                                       static_cast<std::uint64_t>(k.part * 64 + k.log));
-    }
-  };
-  std::int64_t budget_, bytes_ = 0;
-  std::unordered_map<key, spectrum, key_hash> kept_;
-  std::unordered_set<key, key_hash> seen_;
-};
 
 class binomial_spectra {
  public:

@@ -18,6 +18,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kernels/series_kernels.h"
@@ -133,37 +134,33 @@ inline int ceil_log2_of(std::int64_t n) {
   return k;
 }
 
-// Transforms of recurring kernels as right factors (series/product.h), by key,
-// part and length, kept like the kernels: a key seen a second time is kept while
-// the budget allows; otherwise the transform is made in scratch space.
-class spectrum_cache {
+// Spectra (series/product.h) kept by key (two numbers, a part and the length)
+// within a budget, like the kernels: a key asked for a second time is kept while
+// the budget allows; otherwise the spectrum is made into the caller's `aside`, so
+// that nothing but the kept ones outlives its use.
+class kept_spectra {
  public:
-  explicit spectrum_cache(std::int64_t budget_bytes) : budget_(budget_bytes) {}
+  explicit kept_spectra(std::int64_t budget_bytes) : budget_(budget_bytes) {}
 
-  // The spectrum of (k1, k2, part) at 2^log_length, made by make(spectrum&) when
-  // not kept; a kept one stays valid, one made aside until the next call with the
-  // same scratch `slot` (0 or 1).
+  // The spectrum of the key, made by make(spectrum&) when not kept: a kept one
+  // stays valid for the life of this object, else `aside` is returned.
   template <class Make>
-  const spectrum& get(std::int64_t k1, std::int64_t k2, int part, int log_length, int slot,
+  const spectrum& get(std::int64_t k1, std::int64_t k2, int part, int log_length, spectrum& aside,
                       Make&& make) {
     const key k{k1, k2, part, log_length};
-    if (auto it = kept_.find(k); it != kept_.end()) {
-      ++hits_;
-      return it->second;
-    }
+    if (auto it = kept_.find(k); it != kept_.end()) return it->second;
     const std::int64_t bytes = 3 * (std::int64_t{1} << log_length) * 4;
     if (!seen_.insert(k).second && bytes_ + bytes <= budget_) {
-      bytes_ += bytes;
-      spectrum& s = kept_[k];
+      spectrum s;
       make(s);
-      return s;
+      bytes_ += bytes;
+      return kept_.emplace(k, std::move(s)).first->second;
     }
-    spectrum& s = scratch_[slot == 0 ? 0 : 1];
-    make(s);
-    return s;
+    make(aside);
+    return aside;
   }
 
-  std::int64_t hits() const { return hits_; }
+  std::int64_t kept_bytes() const { return bytes_; }
 
  private:
   struct key {
@@ -177,10 +174,9 @@ class spectrum_cache {
                                        static_cast<std::uint64_t>(k.part * 64 + k.log));
     }
   };
-  std::int64_t budget_, bytes_ = 0, hits_ = 0;
+  std::int64_t budget_, bytes_ = 0;
   std::unordered_map<key, spectrum, key_hash> kept_;
   std::unordered_set<key, key_hash> seen_;
-  spectrum scratch_[2];
 };
 
 }  // namespace pathcount

@@ -96,9 +96,10 @@ inline constexpr set_tuning avx2 = {
     .transform_unit = 25.4,
     .min_pass_width = 12,
     .min_step_width = 16,
-    // `1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n 2n` for n = 1.8 10^4 .. 3 10^5, one
-    // pinned core: 0.23 - 0.32 ns per unit.
-    .dc_ns_per_unit = 0.27,
+    // `bench/dc_bench curve avx2 316228` (`1 1 0 0 n n`, `10 7 0 0 n n`, `1 2 0 0 n
+    // 2n`, one pinned core) with this pass: 0.27 - 0.37 ns per unit from n = 10^5
+    // to 3.2 10^5, the sweep behind from n = 1.8 - 3.2 10^5.
+    .dc_ns_per_unit = 0.32,
 };
 
 // AVX-512, measured on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on
@@ -124,7 +125,7 @@ inline constexpr set_tuning avx512 = {
     // Not measured (no AVX-512 where the divide and conquer was built): taken as
     // no faster than with AVX2, so that it keeps the AVX-512 sweep at least as
     // long as it should.
-    .dc_ns_per_unit = 0.3,
+    .dc_ns_per_unit = 0.32,
 };
 
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths

@@ -63,7 +63,6 @@ class kernel_cache {
           kept_.erase(it);
           set_parts(scratch_.data(), full_);
           build(n, view_);
-          ++builds_;
           return view_;
         }
         bytes_ += (length - e.length) * parts_ * 4;
@@ -71,7 +70,6 @@ class kernel_cache {
         e.data.assign(static_cast<std::size_t>(length * parts_), 0u);
         set_parts(e.data.data(), length);
         build(length, view_);
-        ++builds_;
       } else {
         set_parts(e.data.data(), e.length);
         ++hits_;
@@ -86,17 +84,14 @@ class kernel_cache {
       bytes_ += length * parts_ * 4;
       set_parts(e.data.data(), length);
       build(length, view_);
-      ++builds_;
       return view_;
     }
     set_parts(scratch_.data(), full_);
     build(n, view_);
-    ++builds_;
     return view_;
   }
 
   std::int64_t hits() const { return hits_; }
-  std::int64_t builds() const { return builds_; }
   std::int64_t kept_bytes() const { return bytes_; }
 
  private:
@@ -120,7 +115,7 @@ class kernel_cache {
 
   std::int64_t full_;
   int parts_;
-  std::int64_t budget_, bytes_ = 0, hits_ = 0, builds_ = 0;
+  std::int64_t budget_, bytes_ = 0, hits_ = 0;
   std::vector<std::uint32_t> scratch_;
   std::unordered_map<key, entry, key_hash> kept_;
   std::unordered_set<key, key_hash> seen_;

@@ -100,7 +100,6 @@ class spectrum {
   std::int64_t terms() const { return terms_; }  // shift + n
   std::int64_t nonzero() const { return n_; }    // n
   side role() const { return side_; }
-  std::int64_t bytes() const { return 3 * (std::int64_t{1} << (log_ < 0 ? 0 : log_)) * 4; }
 
  private:
   friend void window_of_sum(const spectrum* const* pairs, int pair_count, std::int64_t first,

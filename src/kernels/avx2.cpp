@@ -75,12 +75,14 @@ PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t 
   column_step_from(c, t, n, below, old_below, first_diagonal);
 }
 
-// The wavefront: lane j of block b holds row r = b + Blocks * j of the pass, at
-// position t - r after step t. Its inputs, the row below at t - r and t - r - 1,
-// are the row below's values after steps t-1 and t-2. The row below is the same
-// lane of the block before, so only block 0 needs a lane rotation (of the last
-// block, with the pass's input coming into lane 0): one rotation per step, whose
-// lane 0 is also the top row's point of the step before. With an even number
+// The wavefront: lane j of block b holds row r = b + Blocks * (7 - j) of the
+// pass, at position t - r after step t. Its inputs, the row below at t - r and
+// t - r - 1, are the row below's values after steps t-1 and t-2. The row below
+// is the same lane of the block before, so only block 0 needs a lane rotation
+// (of the last block down one lane, the pass's input coming into lane 7): one
+// cross-half permute that brings the input in with it and one byte alignment a
+// step, no blend. The top row sits in lane 0 of the last block, so its point
+// goes to the buffer with one scalar store. With an even number
 // of blocks a block's rows all have the same parity, so whole blocks take the
 // diagonal or not. The wave is the same for the turned box's rows and for column
 // steps, where the diagonal alternates along the buffer.
@@ -91,16 +93,19 @@ template <int Blocks, int Used = 8 * Blocks>
 struct wave {
   static_assert(0 < Used && Used <= 8 * Blocks);
   static constexpr int rows = Used;  // rows carried; the top one is written
-  static constexpr int top_block = (Used - 1) % Blocks, top_lane = (Used - 1) / Blocks;
+  static constexpr int top_block = (Used - 1) % Blocks, top_lane = 7 - (Used - 1) / Blocks;
   __m256i v[Blocks];  // current values
   __m256i s[Blocks];  // the row below, one place back: old[i] of each lane
 
-  // Lanes j of block b whose row b + Blocks * j takes the diagonal, given that
-  // row r takes it when r + phase is even: bit j set.
+  // Row of lane j in block b.
+  static constexpr int row_of(int b, int j) { return b + Blocks * (7 - j); }
+
+  // Lanes j of block b whose row takes the diagonal, given that row r takes it
+  // when r + phase is even: bit j set.
   static constexpr int diagonal_lanes(int b, int phase) {
     int m = 0;
     for (int j = 0; j < 8; ++j)
-      if (((b + Blocks * j + phase) & 1) == 0) m |= 1 << j;
+      if (((row_of(b, j) + phase) & 1) == 0) m |= 1 << j;
     return m;
   }
 
@@ -143,14 +148,13 @@ struct wave {
   // point of the step before (with every row used, lane 0 of the rotation).
   template <int Phase, bool Masked>
   PATHCOUNT_AVX2 inline std::uint32_t step(std::uint32_t in, const __m256i* limit, __m256i t) {
-    // The rotation as a swap of halves and a byte alignment: shorter on the
-    // wave's critical path than a lane permute on Zen 3.
+    // feed = last's lanes 1..7, then `in`: the byte alignment of last over
+    // (last's high half, in), whose lane 4 only is read of the second half.
     const __m256i last = v[Blocks - 1];
-    const __m256i rot = _mm256_alignr_epi8(last, _mm256_permute2x128_si256(last, last, 0x01), 12);
-    const __m256i feed =
-        _mm256_blend_epi32(rot, _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(in))), 1);
+    const __m256i input = _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(in)));
+    const __m256i feed = _mm256_alignr_epi8(_mm256_permute2x128_si256(last, input, 0x21), last, 4);
     const std::uint32_t prev = Used == 8 * Blocks
-                                   ? static_cast<std::uint32_t>(_mm256_cvtsi256_si32(rot))
+                                   ? static_cast<std::uint32_t>(_mm256_cvtsi256_si32(last))
                                    : top_of(v[top_block]);
     blocks<Phase, Masked>(feed, limit, t, std::make_index_sequence<Blocks>{});
     return prev;
@@ -168,7 +172,7 @@ PATHCOUNT_AVX2 inline void lane_limits(__m256i* limit, const std::int64_t* width
   for (int b = 0; b < Blocks; ++b) {
     alignas(32) std::int32_t l[8];
     for (int j = 0; j < 8; ++j) {
-      const std::int64_t r = b + Blocks * j;
+      const std::int64_t r = wave<Blocks, Used>::row_of(b, j);
       const std::int64_t w = widths[std::min<std::int64_t>(r, Used - 1)];
       l[j] = static_cast<std::int32_t>(
           std::clamp<std::int64_t>(w + r - base - 1, -2, max_spread + 8 * Blocks));

@@ -102,23 +102,28 @@ inline constexpr set_tuning avx2 = {
     .dc_ns_per_unit = 0.32,
 };
 
-// AVX-512, measured on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on
-// "1 64 0 0 20000 1280050" and "300 1 0 0 9000000 30000" and bench/product_bench
-// (the boxes bench/tune times are a quarter and a tenth as large), for the
-// engine before the kept kernels and block windows, which made groups cheaper
-// (so these figures step more runs than they need to). The turned and far group
-// costs repeat the group cost and the turned alone cost the alone one: they were
-// not measured apart. bench/tune could not re-measure the set here: the machine
-// this file was last tuned on has no AVX-512.
+// AVX-512. The step rates, the alone costs and the transform unit were measured
+// on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on "1 64 0 0 20000
+// 1280050" and "300 1 0 0 9000000 30000" and bench/product_bench; the AVX-512
+// pass and products are unchanged since. The group costs are the AVX2 set's as
+// measured on Zen 3 (above), not measured with this set: its groups run the
+// same window loops (series_avx512.cpp takes the AVX2 ones) beside its own
+// transforms, whose unit is no larger, and a Zen 4 core is no slower per clock
+// and clocks higher, so they overstate the cost if anything: where in doubt the
+// set steps, as it would with its own figures. (With the Zen 4 group cost of the
+// engine before the kept kernels and block windows, 8.9 ns per column, the
+// crossover sat at 347 rows; those groups cost 3.4 - 4.8 ns per column on Zen 3
+// now.) bench/tune re-measures all of it on a CPU with AVX-512; the machine this
+// file was last tuned on has none.
 inline constexpr set_tuning avx512 = {
     .costs = {.step_points_per_ns = 39,
-              .group_ns_per_column = 8.9,
+              .group_ns_per_column = avx2.costs.group_ns_per_column,
               .alone_ns_per_column = 45,
               .column_step_points_per_ns = 41,
-              .turned_group_ns_per_column = 8.9,
+              .turned_group_ns_per_column = avx2.costs.turned_group_ns_per_column,
               .turned_alone_ns_per_column = 45,
-              .far_group_ns_per_column = 8.9,
-              .far_turned_group_ns_per_column = 8.9},
+              .far_group_ns_per_column = avx2.costs.far_group_ns_per_column,
+              .far_turned_group_ns_per_column = avx2.costs.far_turned_group_ns_per_column},
     .transform_unit = 23,
     .min_pass_width = 12,
     .min_step_width = 16,

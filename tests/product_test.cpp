@@ -496,14 +496,16 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
         ASSERT_EQ(got[i], want[i])
             << "varying_conv sum " << i << ", kernels " << k.name << ", n " << n;
     }
-    for (const i64 count : {0, 1, 7, 8, 9, 31, 32, 33, 40, 65}) {
-      const series wide = make_series(n + count, values::random, rng);
+    // b exactly as long as the window reads (the last vector of a window that
+    // ends inside one is read masked only where it would pass b's end).
+    for (const i64 count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 63, 65}) {
+      const series wide = make_series(std::max<i64>(0, n - 1 + count), values::random, rng);
       series got(static_cast<std::size_t>(count), 5u), want = got;
       k.window_dots(a.data(), n, wide.data(), count, got.data());
       s.window_dots(a.data(), n, wide.data(), count, want.data());
       ASSERT_EQ(got, want) << "window_dots, kernels " << k.name << ", n " << n << ", count "
                            << count;
-      const series wider = make_series(2 * n + count, values::random, rng);
+      const series wider = make_series(std::max<i64>(0, 2 * (n - 1) + count), values::random, rng);
       series got2(static_cast<std::size_t>(count), 5u), want2 = got2;
       k.window_dots_by_two(a.data(), n, wider.data(), count, got2.data());
       s.window_dots_by_two(a.data(), n, wider.data(), count, want2.data());

@@ -159,44 +159,43 @@ PATHCOUNT_AVX2 inline __m256i window_load(const std::uint32_t* p, bool last, __m
   return load(p);
 }
 
-// out[j, j + 8 V) += the window's sums over i in [i0, i1), V vectors of outputs
-// sharing each broadcast a[i]; the last vector takes only the lanes in `live`
-// (the rest read nothing). Two sets of accumulators, for even and odd i, keep
-// the additions from waiting on each other when V is small.
+// out[0, 8 V) += the window's sums over i in [i0, i1), V vectors of outputs
+// sharing each broadcast a[i]. Masked: the last vector reaches past the end of
+// b for i < safe, where it reads only the lanes in `live`; from there on its
+// reads stay inside b, and the lanes past the window's end sum values nobody
+// reads (out has room for all 8 V). Two sets of accumulators, for even and odd
+// i, keep the additions from waiting on each other when V is small.
 template <int Stride, int V, bool Masked>
 PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
-                                 const std::uint32_t* bj, std::uint32_t* out, __m256i live) {
+                                 const std::uint32_t* bj, std::uint32_t* out, __m256i live,
+                                 std::int64_t safe) {
   __m256i s[2][V];
   for (int v = 0; v < V; ++v) s[0][v] = s[1][v] = _mm256_setzero_si256();
   std::int64_t i = i0;
+  if constexpr (Masked) {
+    for (const std::int64_t end = std::min(i1, safe); i < end; ++i) {
+      const __m256i a0 = splat(a[i]);
+      for (int v = 0; v < V; ++v)
+        s[0][v] = _mm256_add_epi32(
+            s[0][v],
+            _mm256_mullo_epi32(a0, window_load<true>(bj - Stride * i + 8 * v, v == V - 1, live)));
+    }
+  }
   for (; i + 2 <= i1; i += 2) {
     const __m256i a0 = splat(a[i]), a1 = splat(a[i + 1]);
     for (int v = 0; v < V; ++v) {
-      s[0][v] = _mm256_add_epi32(
-          s[0][v],
-          _mm256_mullo_epi32(a0, window_load<Masked>(bj - Stride * i + 8 * v, v == V - 1, live)));
-      s[1][v] = _mm256_add_epi32(
-          s[1][v], _mm256_mullo_epi32(
-                       a1, window_load<Masked>(bj - Stride * (i + 1) + 8 * v, v == V - 1, live)));
+      s[0][v] = _mm256_add_epi32(s[0][v], _mm256_mullo_epi32(a0, load(bj - Stride * i + 8 * v)));
+      s[1][v] =
+          _mm256_add_epi32(s[1][v], _mm256_mullo_epi32(a1, load(bj - Stride * (i + 1) + 8 * v)));
     }
   }
   if (i < i1) {
     const __m256i a0 = splat(a[i]);
     for (int v = 0; v < V; ++v)
-      s[0][v] = _mm256_add_epi32(
-          s[0][v],
-          _mm256_mullo_epi32(a0, window_load<Masked>(bj - Stride * i + 8 * v, v == V - 1, live)));
+      s[0][v] = _mm256_add_epi32(s[0][v], _mm256_mullo_epi32(a0, load(bj - Stride * i + 8 * v)));
   }
-  for (int v = 0; v < V; ++v) {
-    const __m256i sum = _mm256_add_epi32(s[0][v], s[1][v]);
-    if (Masked && v == V - 1) {
-      alignas(32) std::uint32_t lanes[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
-      for (int t = 0; t < 8; ++t) out[8 * v + t] += lanes[t];  // masked lanes hold 0
-    } else {
-      store(out + 8 * v, _mm256_add_epi32(load(out + 8 * v), sum));
-    }
-  }
+  for (int v = 0; v < V; ++v)
+    store(out + 8 * v, _mm256_add_epi32(load(out + 8 * v), _mm256_add_epi32(s[0][v], s[1][v])));
 }
 
 // Four vectors of outputs at a time: each a[i] is broadcast once and meets the
@@ -216,9 +215,11 @@ PATHCOUNT_AVX2 void window_dots_strided(const std::uint32_t* a, std::int64_t n,
   const std::int64_t full = count / 32 * 32, rest = count - full;
   const int vectors = static_cast<int>((rest + 7) / 8);
   const bool masked = rest % 8 != 0;
-  // The masked vector's lanes past count are added as zeros: out needs room for
-  // them only as reads, so those lanes go through a copy.
+  // The outputs past the full blocks go through a copy with room for four whole
+  // vectors. The last vector's reads pass the end of b by 8 vectors - rest
+  // values at i = 0, by Stride fewer each i after: masked until `safe`.
   alignas(32) std::uint32_t tail[32] = {};
+  const std::int64_t safe = (8 * vectors - rest + Stride - 1) / Stride;
   for (std::int64_t t = 0; t < rest; ++t) tail[t] = out[full + t];
   for (std::int64_t i0 = 0; i0 < n; i0 += chunk) {
     const std::int64_t i1 = std::min(n, i0 + chunk);
@@ -241,25 +242,25 @@ PATHCOUNT_AVX2 void window_dots_strided(const std::uint32_t* a, std::int64_t n,
     const std::uint32_t* bj = b + Stride * (n - 1) + full;
     switch (vectors * 2 + (masked ? 1 : 0)) {
       case 2:
-        window_block<Stride, 1, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 1, false>(a, i0, i1, bj, tail, live, safe);
         break;
       case 3:
-        window_block<Stride, 1, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 1, true>(a, i0, i1, bj, tail, live, safe);
         break;
       case 4:
-        window_block<Stride, 2, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 2, false>(a, i0, i1, bj, tail, live, safe);
         break;
       case 5:
-        window_block<Stride, 2, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 2, true>(a, i0, i1, bj, tail, live, safe);
         break;
       case 6:
-        window_block<Stride, 3, false>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 3, false>(a, i0, i1, bj, tail, live, safe);
         break;
       case 7:
-        window_block<Stride, 3, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 3, true>(a, i0, i1, bj, tail, live, safe);
         break;
       case 9:
-        window_block<Stride, 4, true>(a, i0, i1, bj, tail, live);
+        window_block<Stride, 4, true>(a, i0, i1, bj, tail, live, safe);
         break;
       default:
         break;  // no outputs past the full blocks

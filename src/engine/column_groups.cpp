@@ -254,7 +254,7 @@ class turned_ops {
   std::vector<std::uint32_t> whole_[2], window_, scratch_, split_k_[4];
   halves group_a_, run_a_;
   std::int64_t group_n_[2] = {0, 0}, run_n_[2] = {0, 0};
-  kept_spectra spectra_{kernel_cache_budget};
+  kept_spectra spectra_{spectra_budget};
   spectrum aside_[2];
   std::int64_t n_ = 0, t_ = 0, h_, e2_;
   const series_kernels* series_;

@@ -92,7 +92,7 @@ class row_ops {
   binomial_rows rows_;
   kernel_cache cache_;
   std::vector<std::uint32_t> scratch_;
-  kept_spectra spectra_{kernel_cache_budget};
+  kept_spectra spectra_{spectra_budget};
   spectrum aside_;
   const std::uint32_t* kernel_ = nullptr;
   std::int64_t n_ = 0, t_ = 0, odd_ = 0, width_;

@@ -208,10 +208,11 @@ class turned_ops {
   }
 
   // The whole row after a group, points 0 .. count - 1, from the group's row:
-  // the even points are a_0 * K_(b, 0) + z a_1 * K_(b, 1) (b the parity of point
+  // the even points are a_0 * K_(b, 0) + a_1 * z K_(b, 1) (b the parity of point
   // 0, K_(b, c)[m] = K_b[2m + c]), the odd ones a_0 * K_(b', 1) + a_1 * K_(b', 0),
-  // each sum brought back from the transform domain at once, the kernels'
-  // transforms kept by t.
+  // each sum brought back from the transform domain at once. The shift rides on
+  // the kernel, whose transforms are kept by t, so that a group transforms its
+  // row's two halves only.
   void apply_whole(std::int64_t count, std::uint32_t* out) {
     const std::int64_t points[2] = {(count + 1) / 2, count / 2};
     // Left factors of at most half the length, right ones cut there: no wrap.
@@ -219,24 +220,24 @@ class turned_ops {
     const std::int64_t half = std::int64_t{1} << (log_n - 1);
     const std::int64_t n = std::min(h_, 2 * half);
     make(t_, n);
-    spectrum left[3];  // a_0, a_1, z a_1
+    spectrum left[2];  // a_0, a_1
     left[0].assign(group_a_[0].data(), group_n_[0], 0, log_n, spectrum::side::left, *series_);
     left[1].assign(group_a_[1].data(), group_n_[1], 0, log_n, spectrum::side::left, *series_);
-    left[2].assign(group_a_[1].data(), group_n_[1], 1, log_n, spectrum::side::left, *series_);
     for (int j0 = 0; j0 < 2; ++j0) {
       const int b = pi(j0);
-      // (left, kernel part) per pair; a_1 has no terms when the row is one point.
-      const int use[2][3] = {{0, b, j0}, {j0 == 0 ? 2 : 1, b, 1 - j0}};
+      // (left, kernel part, the kernel's shift) per pair; a_1 has no terms when
+      // the row is one point.
+      const int use[2][4] = {{0, b, j0, 0}, {1, b, 1 - j0, j0 == 0 ? 1 : 0}};
       const spectrum* pairs[4];
       int n_pairs = 0;
       for (const auto& u : use) {
-        const int l = u[0], kb = u[1], kc = u[2];
+        const int l = u[0], kb = u[1], kc = u[2], shift = u[3];
         if (left[l].nonzero() == 0) continue;
         pairs[2 * n_pairs] = &left[l];
         pairs[2 * n_pairs + 1] =
-            &spectra_.get(t_, 0, 2 * kb + kc, log_n, aside_[n_pairs], [&](spectrum& s) {
+            &spectra_.get(t_, 0, 2 * kb + kc + 4 * shift, log_n, aside_[n_pairs], [&](spectrum& s) {
               const std::int64_t terms = split_kernel(kb, kc, half);
-              s.assign(split_k_[2 * kb + kc].data(), terms, 0, log_n, spectrum::side::right,
+              s.assign(split_k_[2 * kb + kc].data(), terms, shift, log_n, spectrum::side::right,
                        *series_);
             });
         ++n_pairs;

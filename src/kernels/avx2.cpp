@@ -140,12 +140,13 @@ struct wave {
 
   // The top row's point, in lane top_lane of block top_block.
   PATHCOUNT_AVX2 static inline std::uint32_t top_of(__m256i x) {
+    if constexpr (top_lane == 0) return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(x));
     const __m128i half = top_lane < 4 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
     return static_cast<std::uint32_t>(_mm_extract_epi32(half, top_lane % 4));
   }
 
   // One step, `in` the old[t] of the pass's first row; returns the top row's
-  // point of the step before (with every row used, lane 0 of the rotation).
+  // point of the step before.
   template <int Phase, bool Masked>
   PATHCOUNT_AVX2 inline std::uint32_t step(std::uint32_t in, const __m256i* limit, __m256i t) {
     // feed = last's lanes 1..7, then `in`: the byte alignment of last over
@@ -153,9 +154,7 @@ struct wave {
     const __m256i last = v[Blocks - 1];
     const __m256i input = _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(in)));
     const __m256i feed = _mm256_alignr_epi8(_mm256_permute2x128_si256(last, input, 0x21), last, 4);
-    const std::uint32_t prev = Used == 8 * Blocks
-                                   ? static_cast<std::uint32_t>(_mm256_cvtsi256_si32(last))
-                                   : top_of(v[top_block]);
+    const std::uint32_t prev = top_of(v[top_block]);
     blocks<Phase, Masked>(feed, limit, t, std::make_index_sequence<Blocks>{});
     return prev;
   }

@@ -151,12 +151,10 @@ PATHCOUNT_AVX2 std::uint32_t dot_reversed(const std::uint32_t* a, const std::uin
 
 namespace series_ops {
 
-// Eight values of b, or only the lanes in `live` for the last vector of a
-// masked block (the others read nothing and are 0).
-template <bool Masked>
+// Eight values of b, or for the last vector of a block only the lanes in
+// `live` (the others read nothing and are 0).
 PATHCOUNT_AVX2 inline __m256i window_load(const std::uint32_t* p, bool last, __m256i live) {
-  if (Masked && last) return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
-  return load(p);
+  return last ? _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live) : load(p);
 }
 
 // out[0, 8 V) += the window's sums over i in [i0, i1), V vectors of outputs
@@ -178,7 +176,7 @@ PATHCOUNT_AVX2 void window_block(const std::uint32_t* a, std::int64_t i0, std::i
       for (int v = 0; v < V; ++v)
         s[0][v] = _mm256_add_epi32(
             s[0][v],
-            _mm256_mullo_epi32(a0, window_load<true>(bj - Stride * i + 8 * v, v == V - 1, live)));
+            _mm256_mullo_epi32(a0, window_load(bj - Stride * i + 8 * v, v == V - 1, live)));
     }
   }
   for (; i + 2 <= i1; i += 2) {

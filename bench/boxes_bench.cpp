@@ -34,7 +34,8 @@ constexpr box_case boxes[] = {
     {"square_4000_full", {0, 0, 0, 0, 4000, 4000}},
 };
 
-const engine_options plain{&scalar_kernels, false, false};
+const engine_options plain{
+    .kernels = &scalar_kernels, .closed_forms = false, .columns = false, .divide_conquer = false};
 
 double box_points(const problem& p) {
   return (static_cast<double>(p.e1) - p.s1 + 1) * (static_cast<double>(p.e2) - p.s2 + 1);

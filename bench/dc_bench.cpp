@@ -44,8 +44,8 @@ std::uint32_t by_dc(const problem& p, const kernel_set* k) {
 }
 
 std::uint32_t by_sweep(const problem& p, const kernel_set* k) {
-  engine_options opt{k, true, true};
-  opt.divide_conquer = false;
+  const engine_options opt{
+      .kernels = k, .closed_forms = true, .columns = true, .divide_conquer = false};
   return count_paths(p, opt);
 }
 

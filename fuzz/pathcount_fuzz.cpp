@@ -195,7 +195,10 @@ std::optional<problem> many_corners(const problem& p) {
 
 void check_many_corners(const problem& p) {
   const std::uint32_t fast = pathcount::count_paths(p);
-  const std::uint32_t plain = pathcount::count_paths(p, {&pathcount::scalar_kernels, false, false});
+  const std::uint32_t plain = pathcount::count_paths(p, {.kernels = &pathcount::scalar_kernels,
+                                                         .closed_forms = false,
+                                                         .columns = false,
+                                                         .divide_conquer = false});
   if (fast != plain) {
     fail("many corners: default engine against the plain row count", p,
          "default " + std::to_string(fast) + ", plain " + std::to_string(plain));

@@ -1,7 +1,11 @@
-// The cost model follows the tuning file: for each kernel set, jump_pays turns
-// from stepping to jumping within one transition of the run length that the
-// set's figures in kernels/tuning.h imply (rate times cost per column), for rows
-// and turned rows, in a group and alone; and each set carries its own figures.
+// The cost model and the chooser follow the tuning file, whatever the CPU that
+// runs the test: for each kernel set's figures, jump_pays turns from stepping to
+// jumping within one transition of the run length that the figures in
+// kernels/tuning.h imply (rate times cost per column), for rows and turned rows,
+// in a group and alone; the chooser takes the strategy that a model of the
+// figures worked out here says is cheaper, on boxes at least twice the estimate
+// away from every crossover, and turns to divide and conquer within one step of
+// where the figures put it; and each set carries its own figures.
 #include "engine/cost_model.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +14,16 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/choose.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
+#include "model/runs.h"
+#include "model/staircase.h"
 #include "support/engine_variants.h"
+#include "support/per_set.h"
+#include "support/reference.h"
 
 namespace pathcount {
 namespace {
@@ -43,6 +53,9 @@ TEST_P(CostModel, SetCarriesItsFigures) {
   EXPECT_EQ(k.series->transform_unit, f->transform_unit) << "the products' cost unit";
   EXPECT_EQ(k.tuning.min_pass_width, f->min_pass_width);
   EXPECT_EQ(k.tuning.min_step_width, f->min_step_width);
+  EXPECT_EQ(k.tuning.dc_ns_per_unit, f->dc_ns_per_unit);
+  EXPECT_GT(f->dc_ns_per_unit, 0.0)
+      << "a figure left at 0 sends every cut box to divide and conquer";
   EXPECT_GE(f->min_step_width, 1);
   EXPECT_GE(f->min_pass_width, 1);
 }
@@ -96,8 +109,196 @@ TEST_P(CostModel, JumpPaysSwitchesWhereTheFiguresSay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, CostModel, ::testing::ValuesIn(testing::all_kernel_choices()),
-                         [](const auto& info) { return std::string(info.param->name); });
+// ---- The chooser against the figures -----------------------------------------
+
+// What the file's figures say a box costs, worked out from its runs: each run of
+// rows (and, turned, of columns) stepped or crossed in a group, the cheaper
+// (the first run starts at the start row: one transition fewer); divide and
+// conquer by its figure times L log2(L)^3.
+struct figures_model {
+  double rows = 0, turned = 0, dc = 0;
+  double longest_over_crossover = 0;  // max over the runs of rows: t / crossover
+};
+
+struct box_runs {
+  staircase box;
+  std::vector<row_run> rows;
+  std::vector<column_run> columns;
+};
+
+box_runs runs_of(const problem& p) {
+  box_runs b{staircase::of(p), {}, {}};
+  b.rows = row_runs(b.box);
+  b.columns = column_runs(b.rows);
+  return b;
+}
+
+figures_model model_of(const box_runs& b, const set_tuning& f) {
+  const kernel_costs& c = f.costs;
+  figures_model m;
+  for (std::size_t i = 0; i < b.rows.size(); ++i) {
+    const double t = static_cast<double>(b.rows[i].rows() - (i == 0 ? 1 : 0));
+    const double w = static_cast<double>(b.rows[i].width);
+    m.rows += std::min(t * w / c.step_points_per_ns, w * file_group_cost(c, false, w));
+    const double crossover =
+        c.step_points_per_ns * std::min(file_group_cost(c, false, w), c.alone_ns_per_column);
+    m.longest_over_crossover = std::max(m.longest_over_crossover, t / crossover);
+  }
+  const std::int64_t height = b.box.height();
+  for (std::size_t i = 0; i < b.columns.size(); ++i) {
+    const double t = static_cast<double>(b.columns[i].columns() - (i == 0 ? 1 : 0));
+    const double w = static_cast<double>(height - b.columns[i].low);
+    m.turned += std::min(t * w / c.column_step_points_per_ns, w * file_group_cost(c, true, w));
+  }
+  const double l = static_cast<double>(b.box.full_width() + height);
+  m.dc = f.dc_ns_per_unit * l * std::pow(std::log2(l), 3);
+  return m;
+}
+
+engine_options every_fast_path(const kernel_set& k) {
+  return {.kernels = &k, .closed_forms = true, .columns = true, .divide_conquer = true};
+}
+
+// Cut boxes of many kinds and sizes: squares and near-squares cut all the way
+// up, tall boxes with a corner every R rows and wide ones with one every R
+// columns, a box cut low and then one long run, one off the origin.
+std::vector<problem> chooser_boxes() {
+  std::vector<problem> v;
+  for (const std::int32_t n : {1000, 3000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
+    v.push_back({1, 1, 0, 0, n, n});
+    v.push_back({10, 7, 0, 0, n, n});
+    v.push_back({3, 2, 0, 0, n, n});
+    v.push_back({1, 2, 0, 0, n, 2 * n});
+    v.push_back({2, 1, 0, 0, 2 * n, n});  // wider than tall
+  }
+  v.push_back({1, 1, 0, 0, 2'000'000, 2'000'000});
+  for (const std::int32_t r : {20, 150, 400, 3000}) {
+    for (const std::int32_t w : {3000, 30000, 100000}) {
+      if (static_cast<std::int64_t>(r) * w > 400'000'000) continue;
+      v.push_back({1, r, 0, 0, w, r * w + 1000});
+      v.push_back({r, 1, 0, 0, r * w - 1, w});
+    }
+  }
+  v.push_back({1, 1, 0, 0, 10000, 2000000000});
+  v.push_back({1, 1, -500000, -500000, -100000, 100000});
+  return v;
+}
+
+// Every set's figures, whichever CPU runs the test: the choice is made from the
+// figures alone, and no kernel runs.
+TEST_P(CostModel, ChooserTakesWhatTheFiguresSayFarFromACrossover) {
+  const kernel_set& k = *GetParam();
+  int checked[2] = {};  // not divide and conquer, divide and conquer
+  for (const problem& p : chooser_boxes()) {
+    const box_runs b = runs_of(p);
+    ASSERT_TRUE(b.box.start_admissible() && b.box.target_admissible()) << testing::to_input(p);
+    ASSERT_LT(b.box.width(b.box.s2), b.box.full_width()) << testing::to_input(p) << " is not cut";
+    const bool wide = b.box.full_width() > b.box.height();
+    {
+      const figures_model m = model_of(b, *file_block(k.name));
+      const double whole = wide ? m.turned : m.rows;
+      const std::string what = testing::to_input(p) + " with " + k.name + "'s figures";
+      const plan got = choose(b.box, every_fast_path(k));
+      if (whole > 2 * m.dc || whole < m.dc / 2) {
+        const bool dc = whole > m.dc;
+        ++checked[dc];
+        EXPECT_EQ(got.how == strategy::divide_conquer, dc)
+            << what << ": " << strategy_name(got.how) << ", figures " << whole << " ns stepped or "
+            << "jumped against " << m.dc << " ns divided";
+        // The estimate is the model's figure for what is run.
+        EXPECT_NEAR(got.ns, dc ? m.dc : whole, 1e-9 * (dc ? m.dc : whole)) << what;
+        if (dc) continue;
+      }
+      if (got.how == strategy::divide_conquer) continue;
+      if (wide) {
+        EXPECT_EQ(got.how, strategy::turned_groups) << what;
+      } else if (m.longest_over_crossover > 2 || m.longest_over_crossover < 0.5) {
+        EXPECT_EQ(got.how, m.longest_over_crossover > 1 ? strategy::row_jumps : strategy::row_sweep)
+            << what << ": the longest run is " << m.longest_over_crossover
+            << " times its crossover";
+      }
+      // Without divide and conquer, never it; without columns, rows (on the
+      // smaller boxes: each choice is a pass over the runs).
+      if (b.box.full_width() + b.box.height() > 300'000) continue;
+      engine_options opt = every_fast_path(k);
+      opt.divide_conquer = false;
+      EXPECT_NE(choose(b.box, opt).how, strategy::divide_conquer) << what;
+      opt.columns = false;
+      const strategy rows = choose(b.box, opt).how;
+      EXPECT_TRUE(rows == strategy::row_jumps || rows == strategy::row_sweep) << what;
+    }
+  }
+  // The figures are tried on both sides of divide and conquer's crossover.
+  EXPECT_GE(checked[0], 10) << k.name;
+  EXPECT_GE(checked[1], 2) << k.name;
+}
+
+// Squares `1 1 0 0 n n` and boxes `1 2 0 0 n 2n`: every row (pair of rows) one
+// run, each stepped, so the figures' cost has a closed form, and so has the
+// side where divide and conquer starts to pay; the chooser turns there, within
+// one step. Also checked against the model by runs at that side.
+TEST_P(CostModel, ChooserTurnsToDivideAndConquerWhereTheFiguresSay) {
+  {
+    const kernel_set* k = GetParam();
+    const set_tuning& f = *file_block(k->name);
+    for (const int rows_per_column : {1, 2}) {
+      const double rate = f.costs.step_points_per_ns;
+      // Stepping a run beats jumping it: rate times the group cost exceeds its rows.
+      ASSERT_GT(rate * f.costs.group_ns_per_column / 2, rows_per_column) << k->name;
+      const auto box = [&](std::int64_t n) {
+        const auto s = static_cast<std::int32_t>(n);
+        return problem{1, rows_per_column, 0, 0, s, rows_per_column * s};
+      };
+      // The stepped points: rows 1..n of widths 2..n+1, or rows 1..2n of widths
+      // 1 (row 1), 2, 2, 3, 3, ..., n, n, n + 1 (row 2n).
+      const auto stepped = [&](double n) {
+        return rows_per_column == 1 ? n * (n + 3) / 2 : n * (n + 1) + n;
+      };
+      const auto dc_pays = [&](std::int64_t n) {
+        const double nn = static_cast<double>(n);
+        const double l = nn + 1 + rows_per_column * nn + 1;
+        return stepped(nn) / rate > f.dc_ns_per_unit * l * std::pow(std::log2(l), 3);
+      };
+      std::int64_t lo = 64, hi = std::int64_t{1} << 23;  // !dc_pays(lo), dc_pays(hi)
+      ASSERT_FALSE(dc_pays(lo)) << k->name;
+      ASSERT_TRUE(dc_pays(hi)) << k->name;
+      while (hi - lo > 1) {
+        const std::int64_t mid = (lo + hi) / 2;
+        (dc_pays(mid) ? hi : lo) = mid;
+      }
+      const std::string what =
+          std::string(k->name) + "'s figures, " + testing::to_input(box(hi)) + " the first to pay";
+      const box_runs at = runs_of(box(hi));
+      EXPECT_NEAR(model_of(at, f).rows, stepped(static_cast<double>(hi)) / rate,
+                  1e-9 * model_of(at, f).rows)
+          << what;
+      EXPECT_NE(choose(staircase::of(box(hi - 2)), every_fast_path(*k)).how,
+                strategy::divide_conquer)
+          << what;
+      EXPECT_EQ(choose(staircase::of(box(hi + 1)), every_fast_path(*k)).how,
+                strategy::divide_conquer)
+          << what;
+    }
+  }
+}
+
+// Answers that need no counting, for every set.
+TEST_P(CostModel, ChooserNeedsNoCountingForEmptyAndUncutBoxes) {
+  {
+    const engine_options opt = every_fast_path(*GetParam());
+    EXPECT_EQ(choose(staircase::of({1, 1, 5, 0, 9, 9}), opt).how, strategy::no_path);
+    EXPECT_EQ(choose(staircase::of({1, 1, 0, 0, 9, 8}), opt).how, strategy::no_path);
+    EXPECT_EQ(choose(staircase::of({1, 1, 0, 5, 9, 3}), opt).how, strategy::no_path);
+    const staircase uncut =
+        staircase::of({0, 0, -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647});
+    EXPECT_EQ(choose(uncut, opt).how, strategy::free_box);
+    engine_options stepped = opt;
+    stepped.closed_forms = false;
+    EXPECT_NE(choose(staircase::of({0, 0, 0, 0, 99, 99}), stepped).how, strategy::free_box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CostModel, testing::every_set(), testing::set_name);
 
 }  // namespace
 }  // namespace pathcount

@@ -28,6 +28,7 @@
 #include "series/free_rectangle.h"
 #include "series/power_projection.h"
 #include "support/engine_variants.h"
+#include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -38,19 +39,10 @@ using i64 = std::int64_t;
 using poly = std::vector<u32>;
 
 // Every compiled kernel set's series loops; one the CPU cannot run is skipped.
-class Series : public ::testing::TestWithParam<const kernel_set*> {
+class Series : public testing::per_set<> {
  protected:
-  void SetUp() override {
-    if (!GetParam()->supported()) {
-      GTEST_SKIP() << GetParam()->name << " is not supported by this CPU";
-    }
-  }
-  const series_kernels& k() const { return *GetParam()->series; }
+  const series_kernels& k() const { return set_series(); }
 };
-
-std::string set_name(const ::testing::TestParamInfo<const kernel_set*>& info) {
-  return info.param->name;
-}
 
 // ---- References in plain polynomial arithmetic -------------------------------
 
@@ -424,11 +416,13 @@ TEST_P(Series, DivideAndConquerMatchesSweep) {
   }
 }
 
-// Boxes far past brute force pinned by two ways agreeing: the sweep with the
-// best kernel set, the divide and conquer with its default leaves, and (for the
-// first) the chooser, which takes the divide and conquer there. Off the origin, odd
-// and even start rows, one cut on the right (its top rows full).
-TEST(DivideAndConquerLarge, AgreesWithSweep) {
+// Boxes far past brute force pinned by two ways agreeing, with each kernel set:
+// the sweep, the divide and conquer with its default leaves, and (for the
+// first) the engine with every fast path on. Off the origin, odd and even start
+// rows, one cut on the right (its top rows full).
+using DivideAndConquerLarge = testing::per_set<>;
+
+TEST_P(DivideAndConquerLarge, AgreesWithSweep) {
   const problem cases[] = {{1, 1, 0, 0, 70000, 70000},
                            {10, 7, 3, 5, 50000, 50003},
                            {1, 2, 0, 1, 35000, 70001},
@@ -438,47 +432,19 @@ TEST(DivideAndConquerLarge, AgreesWithSweep) {
     const staircase box = staircase::of(p);
     ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
     const std::vector<row_run> runs = row_runs(box);
-    const u32 swept = sweep_rows(box, runs, best_kernel_set());
-    EXPECT_EQ(count_divide_conquer(box, *best_kernel_set().series), swept) << testing::to_input(p);
+    const u32 swept = sweep_rows(box, runs, set());
+    EXPECT_EQ(count_divide_conquer(box, set_series()), swept)
+        << testing::to_input(p) << ' ' << set().name;
     if (&p == cases) {  // once is enough
-      EXPECT_EQ(count_paths(p), swept) << testing::to_input(p);
+      const engine_options opt{
+          .kernels = &set(), .closed_forms = true, .columns = true, .divide_conquer = true};
+      EXPECT_EQ(count_paths(p, opt), swept) << testing::to_input(p) << ' ' << set().name;
     }
   }
 }
 
-// The chooser on both sides of the measured crossover, and on boxes whose
-// grouped runs are fast.
-TEST(DivideAndConquerChoice, FollowsTheCrossover) {
-  struct choice_case {
-    problem p;
-    const kernel_set* k;
-    bool dc;
-  };
-  const kernel_set* vector_set = &best_kernel_set();
-  const choice_case cases[] = {
-      {{1, 1, 0, 0, 3000, 3000}, &scalar_kernels, false},
-      {{1, 1, 0, 0, 100000, 100000}, &scalar_kernels, true},
-      {{1, 1, 0, 0, 10000, 10000}, vector_set, false},
-      {{1, 1, 0, 0, 300000, 300000}, vector_set, true},
-      {{1, 2, 0, 0, 300000, 600000}, vector_set, true},
-      {{1, 400, 0, 0, 10000, 4000000}, vector_set, false},   // tall, one corner every 400 rows
-      {{1, 1, 0, 0, 10000, 2000000000}, vector_set, false},  // cut low, then one long run
-      {{400, 1, 0, 0, 4000000, 10000}, vector_set, false},   // wide and shallow, turned
-      // A corner every 150 columns (or rows) of a side of 10^5: the turned box's
-      // (or the rows') grouped runs, not the cut area, are what the sweep costs.
-      {{150, 1, 0, 0, 14999999, 100000}, vector_set, false},
-      {{1, 150, 0, 0, 100000, 15001000}, vector_set, false},
-  };
-  for (const choice_case& c : cases) {
-    const staircase box = staircase::of(c.p);
-    const std::vector<row_run> runs = row_runs(box);
-    EXPECT_EQ(divide_conquer_pays(runs, box.full_width(), box.height(), *c.k), c.dc)
-        << testing::to_input(c.p) << " with " << c.k->name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EverySet, Series, ::testing::ValuesIn(testing::all_kernel_choices()),
-                         set_name);
+INSTANTIATE_TEST_SUITE_P(Sets, Series, testing::every_set(), testing::set_name);
+INSTANTIATE_TEST_SUITE_P(Sets, DivideAndConquerLarge, testing::every_set(), testing::set_name);
 
 }  // namespace
 }  // namespace pathcount

@@ -22,6 +22,7 @@
 #include "support/engine_variants.h"
 #include "support/groupings.h"
 #include "support/many_corners.h"
+#include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -36,8 +37,11 @@ const char* name(orientation o) {
 void PrintTo(orientation o, std::ostream* os) {
   *os << name(o);
 }
+const char* name_of(orientation o) {
+  return name(o);
+}
 
-class ManyCorners : public ::testing::TestWithParam<std::tuple<orientation, const kernel_set*>> {};
+using ManyCorners = testing::per_set<orientation>;
 
 // A box cut by a staircase of about 1 to 2500 corners, each run 1 to 2^20 rows
 // long (tall) or each row that many points wider than the last (wide), its
@@ -74,10 +78,8 @@ problem random_many_corners(std::mt19937& rng, orientation o) {
 }
 
 TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
-  const orientation o = std::get<0>(GetParam());
-  const kernel_set* const set = std::get<1>(GetParam());
-  if (!set->supported()) GTEST_SKIP() << set->name << ": this CPU lacks the set";
-  const kernel_set& kernels = *set;
+  const orientation o = the_case();
+  const kernel_set& kernels = set();
   std::mt19937 rng(o == orientation::tall ? 91 : 92);
   int counted = 0, corners = 0, small = 0, other_side = 0;
   for (int i = 0; i < 40; ++i) {
@@ -119,7 +121,7 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
           << input << ": the other orientation, " << (by_rows ? "turned columns" : "rows");
     }
     engine_options opt = default_options();
-    opt.kernels = set;
+    opt.kernels = &kernels;
     opt.closed_forms = opt.columns = true;
     ASSERT_EQ(count_paths(p, opt), expected) << input << ": the engine";
   }
@@ -130,12 +132,9 @@ TEST_P(ManyCorners, EveryGroupingMatchesRunByRunJumps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Staircases, ManyCorners,
-                         ::testing::Combine(::testing::Values(orientation::tall, orientation::wide),
-                                            ::testing::ValuesIn(testing::all_kernel_choices())),
-                         [](const auto& info) {
-                           return std::string(name(std::get<0>(info.param))) + "_" +
-                                  std::get<1>(info.param)->name;
-                         });
+                         testing::every_set(::testing::Values(orientation::tall,
+                                                              orientation::wide)),
+                         testing::case_and_set_name<ManyCorners::ParamType>);
 
 }  // namespace
 }  // namespace pathcount

@@ -17,6 +17,7 @@
 #include "support/column_count.h"
 #include "support/engine_variants.h"
 #include "support/groupings.h"
+#include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -30,8 +31,11 @@ struct shape {
 void PrintTo(const shape& s, std::ostream* os) {
   *os << s.name;
 }
+const char* name_of(const shape& s) {
+  return s.name;
+}
 
-class Jumps : public ::testing::TestWithParam<std::tuple<shape, const kernel_set*>> {};
+using Jumps = testing::per_set<shape>;
 
 // A box of up to max_w x max_h points whose staircase runs from near the start to
 // the target: the slope is about w / h times a random factor, the rows anywhere
@@ -110,10 +114,9 @@ std::vector<way> all_ways(const kernel_set& k) {
 }
 
 TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
-  const auto& [shape, kernels] = GetParam();
-  if (!kernels->supported()) GTEST_SKIP() << kernels->name << ": this CPU lacks the set";
+  const shape& shape = the_case();
   std::mt19937 rng(42);
-  const std::vector<way> ways = all_ways(*kernels);
+  const std::vector<way> ways = all_ways(set());
   int counted = 0, cut = 0;
   for (int i = 0; i < 400; ++i) {
     const problem p = random_box(rng, shape);
@@ -133,12 +136,9 @@ TEST_P(Jumps, EveryWayMatchesThePlainRowCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Jumps,
-    ::testing::Combine(::testing::Values(shape{"square", 60, 60}, shape{"tall", 12, 4000},
-                                         shape{"wide", 4000, 12}, shape{"large", 400, 400}),
-                       ::testing::ValuesIn(testing::all_kernel_choices())),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param)->name;
-    });
+    testing::every_set(::testing::Values(shape{"square", 60, 60}, shape{"tall", 12, 4000},
+                                         shape{"wide", 4000, 12}, shape{"large", 400, 400})),
+    testing::case_and_set_name<Jumps::ParamType>);
 
 }  // namespace
 }  // namespace pathcount

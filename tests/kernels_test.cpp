@@ -20,6 +20,7 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "support/engine_variants.h"
+#include "support/per_set.h"
 
 namespace pathcount {
 
@@ -63,12 +64,7 @@ std::vector<row_pass> passes(const kernel_set& k) {
   return v;
 }
 
-class Kernels : public ::testing::TestWithParam<const kernel_set*> {
- protected:
-  void SetUp() override {
-    if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << ": this CPU lacks the set";
-  }
-};
+using Kernels = testing::per_set<>;
 
 // The scalar column step, the reference of the column passes, against a literal
 // loop: the diagonal alternates along the column, old[-1] comes from below, and
@@ -414,8 +410,7 @@ TEST(KernelSets, EveryExpectedSetRuns) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cpu, Kernels, ::testing::ValuesIn(kernel_sets()),
-                         [](const auto& info) { return std::string(info.param->name); });
+INSTANTIATE_TEST_SUITE_P(Sets, Kernels, ::testing::ValuesIn(kernel_sets()), testing::set_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Kernels);
 
 }  // namespace

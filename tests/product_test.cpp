@@ -17,6 +17,7 @@
 #include "kernels/kernels.h"
 #include "support/engine_variants.h"
 #include "support/karatsuba.h"
+#include "support/per_set.h"
 
 namespace pathcount {
 
@@ -108,14 +109,9 @@ std::string describe(const char* kernels, const char* method, i64 na, i64 nb, i6
 }
 
 // Every kernel set compiled in; one the CPU cannot run is skipped, not dropped.
-class Product : public ::testing::TestWithParam<const kernel_set*> {
+class Product : public testing::per_set<> {
  protected:
-  void SetUp() override {
-    if (!GetParam()->supported()) {
-      GTEST_SKIP() << GetParam()->name << " is not supported by this CPU";
-    }
-  }
-  const series_kernels* kernels() const { return GetParam()->series; }
+  const series_kernels* kernels() const { return &set_series(); }
 };
 
 TEST_P(Product, EveryLengthPairUpTo80) {
@@ -569,10 +565,7 @@ TEST(ProductBound, TransformMaxShorterIsTheLargestExactLength) {
   EXPECT_GE((n + 1) * top, p);
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, Product, ::testing::ValuesIn(testing::all_kernel_choices()),
-                         [](const ::testing::TestParamInfo<const kernel_set*>& info) {
-                           return std::string(info.param->name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sets, Product, testing::every_set(), testing::set_name);
 
 }  // namespace
 }  // namespace pathcount

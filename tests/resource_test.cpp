@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/cost_model.h"
+#include "engine/choose.h"
 #include "engine/count.h"
 #include "model/runs.h"
 #include "model/staircase.h"
@@ -91,7 +91,7 @@ TEST_P(DivideAndConquerOutOfMemory, SaysSoOnOneLineAndExitsOne) {
   const engine_options opt = default_options();
   const staircase box = staircase::of(c.p);
   if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
-  ASSERT_TRUE(divide_conquer_pays(row_runs(box), box.full_width(), box.height(), *opt.kernels))
+  ASSERT_EQ(choose(box, opt).how, strategy::divide_conquer)
       << testing::to_input(c.p) << " is not a divide-and-conquer box for " << opt.kernels->name;
   const std::string input = testing::to_input(c.p);
   EXPECT_TRUE(testing::failed_with_one_line(testing::run_program(input, c.limit_mib * mib)))

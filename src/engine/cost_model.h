@@ -48,7 +48,7 @@ inline double jump_crossover(const kernel_costs& c, bool alone, bool turned, dou
 // A run of `width` points; `turned`: the runs of the turned box, whose rows step
 // at the column rate.
 inline bool jump_pays(std::int64_t transitions, std::int64_t width, bool alone,
-                      const kernel_set& kernels, jump_rule rule, bool turned = false) {
+                      const kernel_set& kernels, jump_rule rule, bool turned) {
   if (transitions <= 0 || rule == jump_rule::never) return false;
   if (rule == jump_rule::always) return true;
   return static_cast<double>(transitions) >
@@ -68,65 +68,21 @@ inline constexpr grouping turned_grouping{jump_rule::by_cost, tuning::turned_gro
 
 }  // namespace pathcount
 
-#include <vector>
-
 #include "model/runs.h"
 
 namespace pathcount {
 
 // Divide and conquer (engine/divide_conquer.h) costs about the set's
 // dc_ns_per_unit (kernels/tuning.h) times L log2(L)^3, L the box's height plus
-// width, whatever its corners; the whole box costs its stepped points, less what
-// its grouped runs save (a run that pays a jump costs its width times the group
-// cost per column, as in jump_pays). Divide and conquer is taken when it is
-// estimated cheaper.
+// width, whatever its corners.
 inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set& k) {
   const double l = static_cast<double>(width + height);
   const double lg = std::log2(l);
   return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
 }
 
-// The runs' part of the choice, added up a run at a time (so that the runs
-// need not be kept): the whole box's estimated cost, and whether any run of
-// rows pays a jump (in a group or alone). A box counted turned (wider than
-// tall) is costed by its turned runs, the columns: each run of rows opens the
-// columns between the last run's width and its own, which rise from its first
-// row to the top row.
-struct run_costs {
-  explicit run_costs(std::int64_t top_row = 0) : top(top_row) {}
-
-  std::int64_t top;  // the box's top row (e2), for the turned runs' widths
-  double whole_ns = 0;
-  bool some_jump_pays = false;
-  std::int64_t runs = 0, last_width = 0;
-
-  void add(const row_run& r, bool turned, const kernel_set& k) {
-    const kernel_costs& c = k.tuning.costs;
-    const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
-    std::int64_t t = r.rows();
-    double w = static_cast<double>(r.width);
-    if (turned) {
-      t = r.width - last_width;
-      w = static_cast<double>(top - r.first + 1);
-    }
-    if (runs == 0) --t;  // the first run starts at the start row (or column)
-    last_width = r.width;
-    whole_ns += std::min(static_cast<double>(t) * w / rate, w * group_ns_per_column(c, turned, w));
-    const auto width = static_cast<std::int64_t>(w);
-    some_jump_pays = some_jump_pays || jump_pays(t, width, false, k, jump_rule::by_cost) ||
-                     jump_pays(t, width, true, k, jump_rule::by_cost);
-    ++runs;
-  }
-};
-
-inline double whole_box_ns(const std::vector<row_run>& runs, bool turned, const kernel_set& k) {
-  run_costs c(runs.empty() ? 0 : runs.back().last);
-  for (const row_run& r : runs) c.add(r, turned, k);
-  return c.whole_ns;
-}
-
-// Cheap first: the box's area bounds the whole-box cost from above, so a box
-// whose area is cheap to step never takes divide and conquer.
+// Cheap first: the box's area bounds the stepped cost from above, so a box whose
+// area is cheap to step never takes divide and conquer.
 inline bool divide_conquer_ruled_out(std::int64_t width, std::int64_t height, const kernel_set& k) {
   const double dc = divide_conquer_ns(width, height, k);
   return static_cast<double>(width) * static_cast<double>(height) /
@@ -134,10 +90,42 @@ inline bool divide_conquer_ruled_out(std::int64_t width, std::int64_t height, co
          dc / 2;
 }
 
-inline bool divide_conquer_pays(const std::vector<row_run>& runs, std::int64_t width,
-                                std::int64_t height, const kernel_set& k) {
-  if (divide_conquer_ruled_out(width, height, k)) return false;
-  return whole_box_ns(runs, width > height, k) > divide_conquer_ns(width, height, k);
-}
+// The runs' part of the choice, added up a run at a time (so that the runs need
+// not be kept), in both orientations: the rows as they are, and the turned box,
+// whose runs are the columns (each run of rows opens the columns between the
+// last run's width and its own, which rise from its first row to the top row).
+// For each, the cost of stepping every run, and of the whole box with every run
+// crossed the cheaper way (a run that pays a jump costs its width times the
+// group cost per column, as in jump_pays); and whether any run of rows pays a
+// jump, in a group or alone.
+struct run_costs {
+  explicit run_costs(std::int64_t top_row = 0) : top(top_row) {}
+
+  std::int64_t top;               // the box's top row (e2), for the turned runs' widths
+  double stepped_ns[2] = {0, 0};  // [turned]
+  double whole_ns[2] = {0, 0};
+  bool some_jump_pays = false;
+  std::int64_t runs = 0, last_width = 0;
+
+  void add(const row_run& r, const kernel_set& k) {
+    const kernel_costs& c = k.tuning.costs;
+    for (const bool turned : {false, true}) {
+      const double rate = turned ? c.column_step_points_per_ns : c.step_points_per_ns;
+      std::int64_t t = turned ? r.width - last_width : r.rows();
+      const double w = static_cast<double>(turned ? top - r.first + 1 : r.width);
+      if (runs == 0) --t;  // the first run starts at the start row (or column)
+      const double stepped = static_cast<double>(t) * w / rate;
+      stepped_ns[turned] += stepped;
+      whole_ns[turned] += std::min(stepped, w * group_ns_per_column(c, turned, w));
+      if (!turned) {
+        some_jump_pays = some_jump_pays ||
+                         jump_pays(t, r.width, false, k, jump_rule::by_cost, false) ||
+                         jump_pays(t, r.width, true, k, jump_rule::by_cost, false);
+      }
+    }
+    last_width = r.width;
+    ++runs;
+  }
+};
 
 }  // namespace pathcount

@@ -107,7 +107,8 @@ std::uint32_t count_rows_with_jumps(const staircase& box, const std::vector<row_
   std::vector<std::uint32_t> row = start_row(box, kernels);
   row_ops ops(box.full_width(), *kernels.series);
   const auto worth = [&](std::size_t k, bool alone) {
-    return jump_pays(g[k].transitions(), g[k].width, alone && k + 1 < g.size(), kernels, how.rule);
+    return jump_pays(g[k].transitions(), g[k].width, alone && k + 1 < g.size(), kernels, how.rule,
+                     false);
   };
   const auto step = [&](std::int64_t from, std::int64_t to) {
     advance_rows(row.data(), runs, from, to, kernels);

@@ -13,12 +13,20 @@
 
 namespace pathcount::testing {
 
+// `closed_forms` turns on every fast path of the strategies (the jumps across runs
+// and divide and conquer where it pays); without it the variant is plain: every
+// box is stepped, row by row or, with `columns`, column by column.
 struct engine_variant {
   const kernel_set* kernels;  // not null
   bool closed_forms, columns;
 
   bool runnable() const { return kernels->supported(); }
-  engine_options options() const { return {kernels, closed_forms, columns}; }
+  engine_options options() const {
+    return {.kernels = kernels,
+            .closed_forms = closed_forms,
+            .columns = columns,
+            .divide_conquer = closed_forms};
+  }
   std::string name() const {
     std::string s = kernels->name;
     s += closed_forms ? "_closed" : "_plain";

@@ -1,0 +1,40 @@
+// The one place that decides how a box is counted: the strategy and what it is
+// estimated to cost with a kernel set's measured figures (kernels/tuning.h). The
+// engine runs what this returns; tests, benchmarks and the library's estimate
+// read the same answer.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/count.h"
+#include "model/staircase.h"
+
+namespace pathcount {
+
+enum class strategy {
+  no_path,         // the start or the target lies outside the region: the count is 0
+  free_box,        // the boundary cuts nothing between them: one closed form
+  divide_conquer,  // a box cut at many corners for its size (engine/divide_conquer.h)
+  turned_groups,   // wider than tall: columns as rows, runs grouped (engine/column_groups.h)
+  row_jumps,       // rows, runs worth a jump crossed in groups (engine/row_jumps.h)
+  row_sweep,       // rows stepped one by one (engine/row_sweep.h)
+};
+
+// The strategy's name as the benchmarks and tests print it.
+const char* strategy_name(strategy s);
+
+struct plan {
+  strategy how;
+  // Estimated time of the count with the options' kernel set, in ns: the cost
+  // model's figure for the work in proportion to the box (what does not grow with
+  // the box, such as reading the input, is left out, so the first two
+  // strategies estimate 0).
+  double ns;
+};
+
+// Preconditions: `opt.kernels` is not null. Costs at most one pass over the
+// box's runs of rows, kept none of them, and stops early once divide and conquer
+// is sure to pay.
+plan choose(const staircase& box, const engine_options& opt);
+
+}  // namespace pathcount

@@ -1,7 +1,10 @@
 // The divide-and-conquer count against the whole-box count, as the box grows:
 //   dc_bench curve [SET] [MAX_N]   times `1 1 0 0 n n` (and `10 7`, `1 2` boxes of
 //                                  the same side) both ways for n = 10^4 .. MAX_N,
-//                                  checks they agree and prints the crossover;
+//                                  checks they agree, prints the crossover and
+//                                  what the chooser (engine/choose.h) takes with
+//                                  the set's figures: its time over the faster
+//                                  way's, flagged past 1.10;
 //   dc_bench one dc|sweep [SET [PIECE RECT_AREA RECT_SIDE TREE]] < input   one count
 //                                  one way, for hyperfine and /usr/bin/time (prints
 //                                  the count), the divide and conquer with the
@@ -9,6 +12,7 @@
 // SET: scalar or a kernel set this CPU supports (default: the best one). The
 // whole-box count is the engine with divide and conquer off (its grouped runs
 // and the sweep); "dc" is count_divide_conquer alone.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/choose.h"
 #include "engine/count.h"
 #include "engine/divide_conquer.h"
 #include "io/print_count.h"
@@ -80,7 +85,9 @@ int main(int argc, char** argv) {
   }
   const kernel_set* k = argc >= 3 ? set_named(argv[2]) : &best_kernel_set();
   const double max_n = argc >= 4 ? std::atof(argv[3]) : 1e6;
-  std::printf("kernel set %s\n%-28s %12s %12s %8s\n", k->name, "input", "sweep s", "dc s", "ratio");
+  std::printf("kernel set %s\n%-28s %12s %12s %8s %8s %8s\n", k->name, "input", "sweep s", "dc s",
+              "ratio", "chooser", "/ best");
+  double worst = 1;
   const int slopes[][2] = {{1, 1}, {10, 7}, {1, 2}};
   for (const auto& s : slopes) {
     double crossover = 0;
@@ -94,7 +101,13 @@ int main(int argc, char** argv) {
       const double td = seconds(by_dc, p, k, b);
       char input[64];
       std::snprintf(input, sizeof input, "%d %d %d %d %d %d", p.m, p.n, p.s1, p.s2, p.e1, p.e2);
-      std::printf("%-28s %12.4f %12.4f %8.2f%s\n", input, ts, td, td / ts,
+      const engine_options opt{
+          .kernels = k, .closed_forms = true, .columns = true, .divide_conquer = true};
+      const bool takes_dc = choose(staircase::of(p), opt).how == strategy::divide_conquer;
+      const double over_best = (takes_dc ? td : ts) / std::min(ts, td);
+      worst = std::max(worst, over_best);
+      std::printf("%-28s %12.4f %12.4f %8.2f %8s %8.2f%s%s\n", input, ts, td, td / ts,
+                  takes_dc ? "dc" : "sweep", over_best, over_best > 1.10 ? "  OVER 10%" : "",
                   a == b ? "" : "  COUNTS DIFFER");
       std::fflush(stdout);
       if (a != b) return 1;
@@ -111,5 +124,6 @@ int main(int argc, char** argv) {
                   crossover);
     }
   }
+  std::printf("the chooser's pick at most %.2f times the faster way's time\n", worst);
   return 0;
 }

@@ -66,7 +66,8 @@ class turned_ops {
   }
   void apply_stretch(const std::uint32_t*, std::int64_t, std::int64_t first, std::int64_t count,
                      std::uint32_t* out) {
-    if (first == 0 && count >= whole_window) {
+    // A whole row after a wide enough group goes by sums of products.
+    if (first == 0 && count >= tuning::turned_whole_window) {
       apply_whole(count, out);
       return;
     }
@@ -75,9 +76,6 @@ class turned_ops {
 
  private:
   using halves = std::vector<std::uint32_t>[2];
-
-  // Rows after a group at least this wide go by sums of products (apply_whole).
-  static constexpr std::int64_t whole_window = 2048;
 
   // half[r][v] = a[2v + r]; n[r] their lengths.
   static void split(const std::uint32_t* a, std::int64_t na, halves& half, std::int64_t* n) {

@@ -16,16 +16,18 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "model/staircase.h"
 
 namespace pathcount {
 
-// Where the recursion stops: measured on `1 1 0 0 n n` (bench/dc_bench.cpp).
+// Where the recursion stops, by default the sizes of kernels/tuning.h (tests and
+// bench/dc_bench.cpp pass others).
 struct dc_tuning {
-  std::int64_t piece_leaf_area = std::int64_t{1} << 14;  // pieces of at most this many points
-  std::int64_t rect_leaf_area = std::int64_t{1} << 16;   // rectangles of at most this many
-  std::int64_t rect_leaf_side = 16;                      // or this narrow (or low)
-  std::int64_t tree_leaf = 48;                           // rows of a series tree's direct node
+  std::int64_t piece_leaf_area = tuning::dc_piece_leaf_area;  // pieces of at most this many points
+  std::int64_t rect_leaf_area = tuning::dc_rect_leaf_area;    // rectangles of at most this many
+  std::int64_t rect_leaf_side = tuning::dc_rect_leaf_side;    // or this narrow (or low)
+  std::int64_t tree_leaf = tuning::series_tree_leaf;          // rows of a series tree's direct node
 };
 
 // What the recursion did, for tests: how many pieces were split, swept whole or

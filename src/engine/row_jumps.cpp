@@ -7,6 +7,7 @@
 
 #include "engine/row_sweep.h"
 #include "engine/run_groups.h"
+#include "kernels/tuning.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
 #include "series/kernel_cache.h"
@@ -52,7 +53,8 @@ class row_ops {
   }
   void apply_stretch(const std::uint32_t* a, std::int64_t na, std::int64_t first,
                      std::int64_t count, std::uint32_t* out) {
-    if (first == 0 && count >= whole_window) {
+    // A whole row after a wide enough group takes the kernel's kept transform.
+    if (first == 0 && count >= tuning::whole_window) {
       apply_whole(a, na, count, out);
       return;
     }
@@ -60,9 +62,6 @@ class row_ops {
   }
 
  private:
-  // Rows after a group at least this wide take the kernel's kept transform.
-  static constexpr std::int64_t whole_window = 2048;
-
   // out = terms 0 .. count - 1 of a times the last stretch, by transform, the
   // kernel cut at half the transform's length (so nothing wraps) and its
   // transform kept by (t, odd) when they recur. out may be a.

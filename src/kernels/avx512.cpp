@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kernels/kernels.h"
+#include "kernels/tuning.h"
 
 #define PATHCOUNT_AVX512 __attribute__((target("avx512f")))
 
@@ -273,9 +274,6 @@ PATHCOUNT_AVX512 void column_wave(std::uint32_t* c, std::int64_t n, bool first_d
   wave_pass<Blocks, true>(c, widths, first_diagonal ? 0 : 1);
 }
 
-// From this many columns, a part-used wave beats single column steps (bench/).
-constexpr std::int64_t partial_wave_columns = 4;
-
 // Fewer than 16 column steps over c[0, n) in one wave of 16 lanes.
 PATHCOUNT_AVX512 void column_wave_partial(std::uint32_t* c, std::int64_t n, int used,
                                           bool first_diagonal) {
@@ -286,7 +284,7 @@ PATHCOUNT_AVX512 void column_wave_partial(std::uint32_t* c, std::int64_t n, int 
 
 // Preconditions: see kernel_set::column_pass. 128 columns a pass, then 64, 32
 // and 16 for what is left, then a wave of 16 lanes that carries fewer columns
-// (from partial_wave_columns on), or single column steps.
+// (from tuning::avx512_partial_wave_columns on), or single column steps.
 PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::int64_t columns,
                                          bool first_diagonal) {
   assert(n >= 0 && columns >= 0);
@@ -304,7 +302,7 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::
     column_wave<1>(c, n, first_diagonal);
     columns -= wave<1>::rows;
   }
-  if (columns >= partial_wave_columns) {
+  if (columns >= tuning::avx512_partial_wave_columns) {
     column_wave_partial(c, n, static_cast<int>(columns), first_diagonal);
     return;
   }

@@ -152,5 +152,75 @@ inline constexpr std::int64_t turned_group_max_band = 128;
 // (bench/product_bench.cpp, transform at 2^20, Zen 4).
 inline constexpr int transform_block_log = 12;
 
+// ---- Sizes for every set: windows, leaves, budgets -------------------------
+// Each says where it came from; most were chosen rather than measured. None of
+// them changes a count, only time and memory.
+
+// A whole row after a group of runs (the group's last stretch from point 0) at
+// least this many points long is made through kept transforms: the kernel's
+// spectrum, kept when it recurs, for the box's rows (engine/row_jumps.cpp), and
+// two sums of products brought back at once for the turned box
+// (engine/column_groups.cpp). Chosen when those ways were written, not measured
+// against other widths.
+inline constexpr std::int64_t whole_window = 2048;
+inline constexpr std::int64_t turned_whole_window = 2048;
+
+// Where divide and conquer stops (engine/divide_conquer.h, the defaults of
+// dc_tuning): a piece of at most dc_piece_leaf_area points is swept whole, a
+// free rectangle of at most dc_rect_leaf_area points, or at most
+// dc_rect_leaf_side columns or rows, is stepped row by row, and a node of the
+// series trees of at most series_tree_leaf values is worked out directly (also
+// the default leaf of series/power_projection.h and series/composition.h).
+// Chosen on `1 1 0 0 n n` when divide and conquer was written, with no figures
+// kept; `bench/dc_bench one dc SET PIECE RECT_AREA RECT_SIDE TREE < input` times
+// others.
+inline constexpr std::int64_t dc_piece_leaf_area = std::int64_t{1} << 14;
+inline constexpr std::int64_t dc_rect_leaf_area = std::int64_t{1} << 16;
+inline constexpr std::int64_t dc_rect_leaf_side = 16;
+inline constexpr std::int64_t series_tree_leaf = 48;
+
+// What one count may keep, in bytes. Run kernels for groups of runs
+// (series/kernel_cache.h): at a box side of 10^5, 320 turned kernels (both
+// parities) or 640 row kernels. A slope whose boundary is rounded (N W past
+// 2^24) gives runs of N columns give or take the rounding, so that a group's
+// stretches take a few hundred lengths: "5000 1 0 0 499999999 100000" asks for
+// 355 kernels (195 of them more than once), and took 42 s at 129 MB with room
+// for 80 against 23 s at 202 MB with room for 320 (AMD EPYC Zen 3, AVX2, one run
+// each).
+inline constexpr std::int64_t kernel_cache_budget = std::int64_t{256} << 20;
+// The kernels' kept transforms (kept_spectra in engine/row_jumps.cpp and
+// engine/column_groups.cpp): chosen, not measured.
+inline constexpr std::int64_t kernel_spectra_budget = std::int64_t{64} << 20;
+// Divide and conquer's kept transforms: the series trees' (1 - z)^m
+// (series/binomial_spectra.h) and the free rectangles' kernels by shape
+// (series/free_rectangle.h). Chosen, not measured: what is kept stays within
+// 80 MiB however large the box.
+inline constexpr std::int64_t binomial_spectra_budget = std::int64_t{32} << 20;
+inline constexpr std::int64_t rectangle_spectra_budget = std::int64_t{48} << 20;
+
+// The AVX-512 column pass (kernels/avx512.cpp, column_pass_avx512) carries the
+// last 4..15 columns of a run in one part-used wave of 16 lanes, fewer in
+// single column steps: from this many columns the wave was ahead in a bench/
+// comparison whose figures were not kept.
+inline constexpr std::int64_t avx512_partial_wave_columns = 4;
+
+// Sizes that stay in their own files, and why:
+// - The transform's length caps, series/transform_limits.h, one place with
+//   what each protects. 2^25 (transform_max_log) is the primes': no longer
+//   length has roots of unity modulo all three, whatever the machine. 2^23 per
+//   product (transform_memory_log) and 2^20 per kept spectrum
+//   (kept_spectrum_max_log) bound memory, chosen rather than measured; they sit
+//   beside the first so that every cap is read in one place.
+// - How many blocks of rows each set's wave carries, and its shorter passes
+//   (six blocks of eight lanes in kernels/avx2.cpp, eight of sixteen in
+//   kernels/avx512.cpp): template arguments of each set's loops, fixed when
+//   they compile; the measurements that chose them are beside the sets'
+//   kernel_set definitions.
+// - The AVX2 window loops' chunk of 2048 terms of the long factor
+//   (kernels/series_avx2.cpp, window_dots_strided; the AVX-512 set runs the
+//   same loops), chosen so that a chunk and the part of the other factor it
+//   meets stay in the first-level cache at a box side of 10^5: a cache block
+//   like transform_block_log, it belongs here and has not been moved yet.
+
 }  // namespace tuning
 }  // namespace pathcount

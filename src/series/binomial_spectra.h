@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "series/kernel_cache.h"
 #include "series/product.h"
+#include "series/transform_limits.h"
 
 namespace pathcount {
 
@@ -23,8 +25,8 @@ class binomial_spectra {
   explicit binomial_spectra(std::int64_t budget_bytes = default_budget,
                             int max_log = default_max_log);
 
-  static constexpr std::int64_t default_budget = std::int64_t{32} << 20;
-  static constexpr int default_max_log = 20;
+  static constexpr std::int64_t default_budget = tuning::binomial_spectra_budget;
+  static constexpr int default_max_log = kept_spectrum_max_log;  // series/transform_limits.h
 
   // out[j] = [z^(first + j)] a (1 - z)^m mod 2^32 for 0 <= j < count, through a
   // kept spectrum of (1 - z)^m when the transform pays at that share of its cost

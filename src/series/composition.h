@@ -13,12 +13,14 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "series/binomial_spectra.h"
 
 namespace pathcount {
 
-// Nodes of at most this many values are worked out directly (O(m^2)).
-inline constexpr std::int64_t composition_leaf = 48;
+// Nodes of at most this many values are worked out directly (O(m^2)); the
+// tuned leaf of kernels/tuning.h, which divide and conquer passes as well.
+inline constexpr std::int64_t composition_leaf = tuning::series_tree_leaf;
 
 // h[0, m) = sum over 0 <= t < m of s[t] N_[r+t, r+m-1) (1 - z)^t mod 2^32, with
 // N_y = 1 + z on odd rows, 1 on even ones, r odd when `first_odd`.

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "series/binomial.h"
 #include "series/binomial_spectra.h"
 
@@ -37,7 +38,7 @@ struct rectangle_spectra {
   spectrum aside[2];                                // work space for kernels made and not kept
   int max_log = binomial_spectra::default_max_log;  // no kept spectrum longer than 2^max_log
 
-  static constexpr std::int64_t kernel_budget = std::int64_t{48} << 20;
+  static constexpr std::int64_t kernel_budget = tuning::rectangle_spectra_budget;
 };
 
 // Each transfer adds into its output: top holds a values, right b; bottom a,

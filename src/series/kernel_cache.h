@@ -22,19 +22,15 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "series/product.h"
 
 namespace pathcount {
 
-// What one count may keep of kernels: at a box side of 10^5, 320 turned kernels
-// (both parities) or 640 row kernels. A slope whose boundary is rounded (N W past
-// 2^24) gives runs of N columns give or take the rounding, so that a group's
-// stretches take a few hundred lengths: "5000 1 0 0 499999999 100000" asks for 355
-// kernels (195 of them more than once), and took 42 s at 129 MB with room for 80
-// against 23 s at 202 MB with room for 320 (AMD EPYC Zen 3, AVX2, one run each).
-inline constexpr std::int64_t kernel_cache_budget = std::int64_t{256} << 20;
-// And of transforms of kernels (kept_spectra).
-inline constexpr std::int64_t spectra_budget = std::int64_t{64} << 20;
+// What one count may keep of kernels, and of their transforms (kept_spectra), in
+// bytes: kernels/tuning.h says how they were chosen.
+inline constexpr std::int64_t kernel_cache_budget = tuning::kernel_cache_budget;
+inline constexpr std::int64_t spectra_budget = tuning::kernel_spectra_budget;
 
 class kernel_cache {
  public:

@@ -13,12 +13,14 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "kernels/tuning.h"
 #include "series/binomial_spectra.h"
 
 namespace pathcount {
 
-// Nodes of at most this many values are worked out directly (O(m^2)).
-inline constexpr std::int64_t power_projection_leaf = 48;
+// Nodes of at most this many values are worked out directly (O(m^2)); the
+// tuned leaf of kernels/tuning.h, which divide and conquer passes as well.
+inline constexpr std::int64_t power_projection_leaf = tuning::series_tree_leaf;
 
 // out[t] = sum_i w[i] [z^i] N_[r, r+t) (1 - z)^(m-1-t) mod 2^32 for 0 <= t < m,
 // where r is odd when `first_odd` (only its parity matters). Preconditions:

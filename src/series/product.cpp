@@ -75,6 +75,10 @@ constexpr crt_constants make_crt() {
 constexpr crt_constants crt_for_primes = make_crt();
 
 static_assert(std::uint64_t{primes[0].p_inv} * primes[0].p % (std::uint64_t{1} << 32) == 1);
+// The longest transform has its roots of unity modulo every prime.
+static_assert(transform_max_log <= primes[0].two_adicity &&
+              transform_max_log <= primes[1].two_adicity &&
+              transform_max_log <= primes[2].two_adicity);
 
 // Root tables of the largest transform made so far; a table of length 2^k is a
 // prefix of every longer one (roots[h + j] depends on h and j only).
@@ -179,14 +183,8 @@ bool transform_fits(i64 na, i64 nb, i64 first, i64 count, i64 limit = transform_
   return std::min(na, nb) <= limit && transform_log(na, nb, first, count) <= transform_max_log;
 }
 
-// Memory: a transform of length 2^k holds its two work rows and, kept for the
-// rest of the count, root tables of 6 2^k values (384 MB at 2^24). A window of
-// at most 3/4 of 2^transform_memory_log coefficients is made from pieces of
-// length at most 2^transform_memory_log instead: the longer factor split in
-// halves (a few times at most, about the same work). Only a longer window
-// needs a longer transform.
-constexpr int transform_memory_log = 23;
-
+// Memory: a window of at most 3/4 of 2^transform_memory_log coefficients is made
+// from transforms of at most that length (series/transform_limits.h says why).
 bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
   return transform_log(na, nb, first, count) <= transform_memory_log ||
          count > 3 * (i64{1} << (transform_memory_log - 2));

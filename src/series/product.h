@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "series/transform_limits.h"
 
 namespace pathcount {
 
-// The transform computes each coefficient exactly as an integer below
-// p0 p1 p2 ~ 2^92.6 (then reduces it modulo 2^32). A coefficient of a * b is a sum
-// of at most min(na, nb) products below (2^32 - 1)^2, so the transform is used
-// only while min(na, nb) <= transform_max_shorter = floor(p0 p1 p2 / (2^32 - 1)^2)
-// and the transform length is at most 2^transform_max_log; longer products are
-// split into pieces that fit.
-inline constexpr std::int64_t transform_max_shorter = 418037760;
-inline constexpr int transform_max_log = 25;
+// The transform's length caps and the longest shorter factor it multiplies
+// exactly (transform_max_log, transform_max_shorter and the others) are in
+// series/transform_limits.h, with what each protects; longer products are split
+// into pieces that fit.
 
 // out[j] = [z^(first + j)] (a * b) mod 2^32 for 0 <= j < count, where a has na
 // coefficients and b has nb (coefficients past the product are 0).

@@ -1,6 +1,7 @@
-// The Python module: pathcount.count(m, n, s1, s2, e1, e2) and
-// pathcount.__version__. Arguments are taken as Python integers the way
-// operator.index takes them; the count runs with the GIL released.
+// The Python module's extension, pathcount._pathcount (the package pathcount/
+// re-exports it): count(m, n, s1, s2, e1, e2) and __version__. Arguments are
+// taken as Python integers the way operator.index takes them; the count runs
+// with the GIL released.
 #include <Python.h>
 #include <pathcount/pathcount.h>
 #include <pybind11/pybind11.h>
@@ -13,25 +14,60 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr const char* count_doc = R"(count(m, n, s1, s2, e1, e2) -> int
+// An argument as the caller passed it, checked by to_int32 below (with the
+// argument's name in the message), shown as `int` in the signature.
+struct integer {
+  py::handle value;
+};
 
-The number of monotone lattice paths from the start (s1, s2) to the target
-(e1, e2) in unit steps (x, y) -> (x + 1, y), (x, y) -> (x, y + 1), and
+}  // namespace
+
+namespace pybind11::detail {
+
+// Takes any object: to_int32 does the checking, so that a wrong type gets a
+// TypeError that names the argument rather than pybind11's overload message.
+template <>
+struct type_caster<integer> {
+  PYBIND11_TYPE_CASTER(integer, const_name("int"));
+  bool load(handle source, bool) {
+    value.value = source;
+    return true;
+  }
+};
+
+}  // namespace pybind11::detail
+
+namespace {
+
+// After the signature pybind11 writes as the first line,
+// "count(m: int, n: int, s1: int, s2: int, e1: int, e2: int) -> int".
+constexpr const char* count_doc =
+    R"(The number of monotone lattice paths from the start (s1, s2) to the target
+(e1, e2), modulo 2**32: the number the pathcount program prints for the input
+"m n s1 s2 e1 e2".
+
+The paths take unit steps (x, y) -> (x + 1, y), (x, y) -> (x, y + 1), and
 (x, y) -> (x + 1, y + 1) only from rows whose y is odd (negative rows too),
-that never leave the region float(x) <= float(m) / float(n) * float(y) (each
-operation in IEEE 754 binary32, rounding to nearest, ties to even) nor the box
-x <= e1, y <= e2; modulo 2**32, as a signed 32-bit value: the number the
-pathcount program prints for the input "m n s1 s2 e1 e2".
+and never leave the region float(x) <= float(m) / float(n) * float(y) (each
+operation in IEEE 754 binary32, rounding to nearest, ties to even) nor the
+box x <= e1, y <= e2. A NaN bound (0 / 0, or 0 times an infinite quotient)
+admits every point of its row. A start or a target outside the region gives
+0; a start beyond the target (s1 > e1 or s2 > e2) gives 0; the start equal to
+the target gives 1.
 
-A NaN bound (0 / 0, or 0 times an infinite quotient) admits every point of its
-row. A start or a target outside the region gives 0; a start beyond the target
-(s1 > e1 or s2 > e2) gives 0; the start equal to the target gives 1.
+Returns the count modulo 2**32 read as a signed 32-bit value (two's
+complement), from -2**31 to 2**31 - 1: a count past 2**31 - 1 wraps around,
+as the program's output does.
 count(1, 1, 0, 0, 17, 17) == -980045121.
 
 Each argument is an integer from -2**31 to 2**31 - 1: an int, or anything
-with __index__ (bool counts as the int it is, 0 or 1). Anything else, such as
-a float or a str, raises TypeError; an integer outside that range raises
-OverflowError. MemoryError when the memory the count needs cannot be had.
+with __index__ (bool counts as the int it is, 0 or 1).
+
+Raises:
+  TypeError: an argument is not an integer (a float or a str, say), or the
+    call does not pass the six arguments.
+  OverflowError: an argument is outside the signed 32-bit range.
+  MemoryError: the memory the count needs cannot be had.
 
 The GIL is released while counting, so counts on several threads run at once.
 The time grows with the admissible points of the part of the box the boundary
@@ -61,10 +97,10 @@ std::int32_t to_int32(py::handle value, const char* name) {
   return static_cast<std::int32_t>(v);
 }
 
-std::int32_t count(py::handle m, py::handle n, py::handle s1, py::handle s2, py::handle e1,
-                   py::handle e2) {
-  const std::int32_t a = to_int32(m, "m"), b = to_int32(n, "n"), c = to_int32(s1, "s1"),
-                     d = to_int32(s2, "s2"), e = to_int32(e1, "e1"), f = to_int32(e2, "e2");
+std::int32_t count(integer m, integer n, integer s1, integer s2, integer e1, integer e2) {
+  const std::int32_t a = to_int32(m.value, "m"), b = to_int32(n.value, "n"),
+                     c = to_int32(s1.value, "s1"), d = to_int32(s2.value, "s2"),
+                     e = to_int32(e1.value, "e1"), f = to_int32(e2.value, "e2");
   bool no_memory = false;
   std::int32_t result = 0;
   {
@@ -84,10 +120,7 @@ std::int32_t count(py::handle m, py::handle n, py::handle s1, py::handle s2, py:
 
 }  // namespace
 
-PYBIND11_MODULE(pathcount, mod) {
-  // The docstring's first line is the signature as a Python user writes it.
-  py::options options;
-  options.disable_function_signatures();
+PYBIND11_MODULE(_pathcount, mod) {
   mod.doc() =
       "Counts of monotone lattice paths under a binary32 boundary, modulo 2**32: "
       "pathcount.count(m, n, s1, s2, e1, e2), the number the pathcount program prints.";

@@ -44,7 +44,8 @@ def test_keywords_and_version():
     assert pathcount.count(m=1, n=1, s1=0, s2=0, e1=17, e2=17) == -980045121
     assert pathcount.count(1, 1, 0, 0, e2=2, e1=2) == 4
     assert pathcount.__version__ == "0.1.0"
-    assert pathcount.count.__doc__.startswith("count(m, n, s1, s2, e1, e2) -> int")
+    assert pathcount.count.__doc__.startswith(
+        "count(m: int, n: int, s1: int, s2: int, e1: int, e2: int) -> int\n")
 
 
 # Each edge in each position, the other five from a box whose count is known

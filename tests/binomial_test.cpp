@@ -122,6 +122,22 @@ TEST(Binomial, SingleValuesMatchRowsForHugeArguments) {
   }
 }
 
+// The rows of (1 + z)^n against GMP: small n past their last term (zeros after
+// C(n, n)), and n about 2^31 to 2^33, where the periodic closed form takes them.
+TEST(Binomial, PowerRowsMatchGmp) {
+  constexpr std::int64_t count = 3000;
+  const binomial_rows rows(count);
+  std::vector<std::uint32_t> out(count, 12345u);
+  for (const std::int64_t n : {0LL, 1LL, 2LL, 31LL, 64LL, 2999LL, 3000LL, (1LL << 31) - 1,
+                               1LL << 31, (1LL << 32) + 1, 6000000001LL}) {
+    rows.fill_power(n, count, out.data());
+    for (std::int64_t j = 0; j < count; j += (n > 3000 ? 13 : 1)) {
+      ASSERT_EQ(out[static_cast<std::size_t>(j)], j > n ? 0u : low32(binom(n, j)))
+          << "C(" << n << ", " << j << ")";
+    }
+  }
+}
+
 // (1 + z)^d (1 - z)^-h, truncated, against the exact convolution of binomials.
 TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   constexpr std::int64_t w = 70;

@@ -155,8 +155,14 @@ figures_model model_of(const box_runs& b, const set_tuning& f) {
   return m;
 }
 
+// Every fast path but the periodic closed form, which the figures model leaves
+// out (its own choice is checked below).
 engine_options every_fast_path(const kernel_set& k) {
-  return {.kernels = &k, .closed_forms = true, .columns = true, .divide_conquer = true};
+  return {.kernels = &k,
+          .closed_forms = true,
+          .columns = true,
+          .divide_conquer = true,
+          .periodic = periodic_rule::never};
 }
 
 // Cut boxes of many kinds and sizes: squares and near-squares cut all the way
@@ -280,6 +286,47 @@ TEST_P(CostModel, ChooserTurnsToDivideAndConquerWhereTheFiguresSay) {
           << what;
     }
   }
+}
+
+// `1 2 0 0 n 2n` opens a column every two rows: the closed form costs
+// periodic_ns_per_column a column, and the chooser turns to it within one step
+// of where that undercuts stepping (the figures' cost worked out above) or
+// divide and conquer.
+TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
+  const kernel_set& k = *GetParam();
+  const set_tuning& f = *file_block(k.name);
+  const auto box = [](std::int64_t n) {
+    const auto s = static_cast<std::int32_t>(n);
+    return problem{1, 2, 0, 0, s, 2 * s};
+  };
+  const auto closed_pays = [&](std::int64_t n) {
+    const double nn = static_cast<double>(n);
+    const double l = 3 * nn + 2;
+    const double other = std::min((nn * (nn + 1) + nn) / f.costs.step_points_per_ns,
+                                  f.dc_ns_per_unit * l * std::pow(std::log2(l), 3));
+    return (nn + 1) * tuning::periodic_ns_per_column < other;
+  };
+  std::int64_t lo = 2, hi = 1 << 20;
+  ASSERT_FALSE(closed_pays(lo)) << k.name;
+  ASSERT_TRUE(closed_pays(hi)) << k.name;
+  while (hi - lo > 1) {
+    const std::int64_t mid = (lo + hi) / 2;
+    (closed_pays(mid) ? hi : lo) = mid;
+  }
+  engine_options opt = every_fast_path(k);
+  opt.periodic = periodic_rule::by_cost;
+  const std::string what = std::string(k.name) + "'s figures, " + testing::to_input(box(hi));
+  EXPECT_NE(choose(staircase::of(box(hi - 2)), opt).how, strategy::periodic_even) << what;
+  const plan at = choose(staircase::of(box(hi + 1)), opt);
+  EXPECT_EQ(at.how, strategy::periodic_even) << what;
+  EXPECT_EQ(at.ns, static_cast<double>(hi + 2) * tuning::periodic_ns_per_column) << what;
+  // And far past it, on the largest boxes of the table above.
+  EXPECT_EQ(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic_even) << what;
+  // Always: even where it does not pay; never: not at all.
+  opt.periodic = periodic_rule::always;
+  EXPECT_EQ(choose(staircase::of(box(3)), opt).how, strategy::periodic_even) << what;
+  opt.periodic = periodic_rule::never;
+  EXPECT_NE(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic_even) << what;
 }
 
 // Answers that need no counting, for every set.

@@ -65,6 +65,17 @@ TEST(RightEnd, MatchesLiteralTestNearEveryBinadeEdge) {
   }
 }
 
+// Below 2^24 the right end is the floor with no search: straddle where that
+// stops (a right end within 64 of +-2^24), every float bound there and the
+// halves below it.
+TEST(RightEnd, MatchesLiteralTestWhereTheExactRangeEnds) {
+  for (const float sign : {1.0f, -1.0f}) {
+    for (int q = -2 * 100; q <= 2 * 10; ++q) {
+      expect_exact_right_end(sign * (16777216.0f + static_cast<float>(q) / 2));
+    }
+  }
+}
+
 TEST(RightEnd, MatchesLiteralTestOnRandomBounds) {
   std::mt19937 rng(20261220);
   for (int i = 0; i < 3000; ++i) {

@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(dc_memory_case{"unit_slope_at_24_mib", {1, 1, 0, 0, 1000000, 1000000}, 24},
                       dc_memory_case{"unit_slope_at_40_mib", {1, 1, 0, 0, 1000000, 1000000}, 40},
                       dc_memory_case{"slope_3_2_at_32_mib", {3, 2, 0, 0, 1000000, 1000000}, 32},
+                      // Off the origin, an odd start row, runs of 2 and 3 rows.
                       dc_memory_case{
-                          "odd_start_half_slope_at_40_mib", {1, 2, -4, -7, 1000000, 2000000}, 40}),
+                          "odd_start_slope_2_5_at_40_mib", {2, 5, -5, -11, 1000000, 2500000}, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 50 MB of one byte between a prefix and a suffix, built only when the case runs.

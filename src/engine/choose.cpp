@@ -4,10 +4,47 @@
 // divide and conquer's estimate for the box.
 #include "engine/choose.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "engine/cost_model.h"
+#include "kernels/tuning.h"
+#include "model/period.h"
 #include "model/runs.h"
+#include "series/binomial_powers.h"
 
 namespace pathcount {
+
+namespace {
+
+// The periodic closed form for a box whose staircase has that shape.
+plan periodic_plan(const staircase& box, const period_shape& shape) {
+  const std::int64_t first = shape.last_corner;  // where the last column opens
+  return {strategy::periodic_even,
+          static_cast<double>(box.full_width()) * tuning::periodic_ns_per_column,
+          {.period = shape.period,
+           .width = box.full_width() - 1,
+           .above = std::int64_t{box.e2} - first + 1,
+           .odd_above = odd_rows(first - 1, box.e2)}};
+}
+
+// What every other strategy is estimated to cost at least on a box that opens a
+// column every `period` rows, without a pass over its runs: divide and
+// conquer's figure, or its runs each stepped or jumped, the cheaper (a run of w
+// columns costs at least w times the cheaper of period / step rate and half the
+// group cost per column).
+double others_at_least(const staircase& box, std::int64_t period, const kernel_set& k,
+                       double dc_ns) {
+  const kernel_costs& c = k.tuning.costs;
+  const double w = static_cast<double>(box.full_width() - 1);
+  const double columns = (w + 2) * (w - 1) / 2;  // runs of widths 2 .. w
+  const double per_column =
+      std::min(static_cast<double>(period) / c.step_points_per_ns, c.group_ns_per_column / 2);
+  return std::min(dc_ns, columns * per_column);
+}
+
+}  // namespace
 
 const char* strategy_name(strategy s) {
   switch (s) {
@@ -23,6 +60,8 @@ const char* strategy_name(strategy s) {
       return "row jumps";
     case strategy::row_sweep:
       return "row sweep";
+    case strategy::periodic_even:
+      return "periodic closed form";
   }
   return "?";
 }
@@ -37,12 +76,38 @@ plan choose(const staircase& box, const engine_options& opt) {
   const bool wide = width > height;
   const bool dc_candidate = opt.divide_conquer && !divide_conquer_ruled_out(width, height, k);
   const double dc_ns = dc_candidate ? divide_conquer_ns(width, height, k) : 0;
+  // A staircase that opens a column every R rows, R even, found without a pass
+  // over its runs, takes the closed form when every other way costs more.
+  const bool periodic_candidate = opt.closed_forms && opt.periodic != periodic_rule::never;
+  if (periodic_candidate) {
+    const std::optional<period_shape> shape = find_period(box);
+    if (shape && shape->period % 2 == 0) {
+      const plan closed = periodic_plan(box, *shape);
+      const double dc_bound = dc_candidate ? dc_ns : std::numeric_limits<double>::infinity();
+      if (opt.periodic == periodic_rule::always ||
+          closed.ns < others_at_least(box, shape->period, k, dc_bound))
+        return closed;
+    }
+  }
   run_costs costs(box.e2);
+  period_finder period{width};
   for_each_row_run(box, [&](const row_run& r) {
     costs.add(r, k);
-    // Once divide and conquer is sure to pay, the rest cannot change the choice.
-    return !dc_candidate || costs.whole_ns[wide] <= dc_ns;
+    if (periodic_candidate) period.add(r);
+    // Once divide and conquer is sure to pay and the closed form is ruled out,
+    // the rest cannot change the choice.
+    return !dc_candidate || costs.whole_ns[wide] <= dc_ns ||
+           (periodic_candidate && period.may_be_even());
   });
+  // The same with the runs' costs in hand (and rows past 2^24, which the test
+  // without the pass leaves alone).
+  if (const std::optional<period_shape> shape = period.shape();
+      periodic_candidate && shape && shape->period % 2 == 0) {
+    const plan closed = periodic_plan(box, *shape);
+    const double other =
+        dc_candidate ? std::min(dc_ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
+    if (opt.periodic == periodic_rule::always || closed.ns < other) return closed;
+  }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
   if (dc_candidate && costs.whole_ns[wide] > dc_ns) return {strategy::divide_conquer, dc_ns};
   // Memory goes with the side the count runs along: take the shorter one.

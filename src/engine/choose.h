@@ -8,6 +8,7 @@
 
 #include "engine/count.h"
 #include "model/staircase.h"
+#include "series/periodic_walk.h"
 
 namespace pathcount {
 
@@ -18,6 +19,7 @@ enum class strategy {
   turned_groups,   // wider than tall: columns as rows, runs grouped (engine/column_groups.h)
   row_jumps,       // rows, runs worth a jump crossed in groups (engine/row_jumps.h)
   row_sweep,       // rows stepped one by one (engine/row_sweep.h)
+  periodic_even,   // one column every R rows, R even: one closed form (series/periodic_walk.h)
 };
 
 // The strategy's name as the benchmarks and tests print it.
@@ -30,11 +32,13 @@ struct plan {
   // the box, such as reading the input, is left out, so the first two
   // strategies estimate 0).
   double ns;
+  // For periodic_even: the box's shape in the closed form's terms.
+  periodic_box periodic{};
 };
 
 // Preconditions: `opt.kernels` is not null. Costs at most one pass over the
 // box's runs of rows, kept none of them, and stops early once divide and conquer
-// is sure to pay.
+// is sure to pay and the staircase is known not to be periodic.
 plan choose(const staircase& box, const engine_options& opt);
 
 }  // namespace pathcount

@@ -13,23 +13,31 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "series/free_paths.h"
+#include "series/periodic_walk.h"
 
 namespace pathcount {
 
 engine_options default_options() {
 #ifdef PATHCOUNT_PLAIN
-  return {
-      .kernels = &scalar_kernels, .closed_forms = false, .columns = false, .divide_conquer = false};
+  return {.kernels = &scalar_kernels,
+          .closed_forms = false,
+          .columns = false,
+          .divide_conquer = false,
+          .periodic = periodic_rule::never};
 #else
-  return {
-      .kernels = &best_kernel_set(), .closed_forms = true, .columns = true, .divide_conquer = true};
+  return {.kernels = &best_kernel_set(),
+          .closed_forms = true,
+          .columns = true,
+          .divide_conquer = true,
+          .periodic = periodic_rule::by_cost};
 #endif
 }
 
 std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   const staircase box = staircase::of(p);
   const kernel_set& k = *opt.kernels;
-  switch (choose(box, opt).how) {
+  const plan chosen = choose(box, opt);
+  switch (chosen.how) {
     case strategy::no_path:
       return 0;
     case strategy::free_box:
@@ -42,6 +50,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     }
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);
+    case strategy::periodic_even:
+      return periodic_even_count(chosen.periodic);
     case strategy::row_sweep:
       break;
   }

@@ -8,6 +8,10 @@
 
 namespace pathcount {
 
+// When to count a periodic staircase in closed form: where it is estimated
+// cheaper, wherever the staircase allows (for tests), or never.
+enum class periodic_rule { by_cost, always, never };
+
 // Which ways the engine may take. Every combination gives the same count; the
 // tests run all of them, and a build with PATHCOUNT_PLAIN turns every fast path off.
 struct engine_options {
@@ -15,6 +19,8 @@ struct engine_options {
   bool closed_forms = true;                     // jump across runs of equal rows or columns
   bool columns = true;                          // count by columns when the box is wider than tall
   bool divide_conquer = true;                   // cut boxes by divide and conquer where it pays
+  // The closed form of a staircase that opens a column every R rows, R even.
+  periodic_rule periodic = periodic_rule::by_cost;
 };
 
 // The best kernel set of this CPU and every fast path on, unless the build says otherwise.

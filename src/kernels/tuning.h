@@ -133,6 +133,13 @@ inline constexpr set_tuning avx512 = {
     .dc_ns_per_unit = 0.32,
 };
 
+// The periodic closed form (series/periodic_walk.h), ns per column of the box:
+// four rows of binomials and six dot products, the same scalar loops whatever
+// the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one pinned core:
+// 17 - 37 ns per column for period 2 and 11 - 15 for period 16, from 10^3 to
+// 10^6 columns.
+inline constexpr double periodic_ns_per_column = 20;
+
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths
 // spread by at most group_max_band. A group pays one long product (two for the
 // turned box) and, per run, a window of dot products as wide as the band above

@@ -29,6 +29,10 @@ std::int64_t right_end(float bound) {
   // them within half an ulp (at most 64 below 2^31), so the answer lies in
   // [lo, lo + 64]; float(x) is monotone there, so bisect.
   std::int64_t lo = static_cast<std::int64_t>(std::floor(static_cast<double>(bound)));
+  // Below 2^24 in magnitude every integer of [lo, lo + 64] is a float, so none
+  // above lo rounds down onto the bound: lo is the answer, with no bisection.
+  constexpr std::int64_t exact = std::int64_t{1} << 24;
+  if (lo > -exact && lo + 64 < exact) return lo;
   std::int64_t hi = lo + 64 < int_max ? lo + 64 : int_max;
   // Invariant: lo passes; everything above hi fails (or is out of range).
   while (lo < hi) {

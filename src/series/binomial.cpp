@@ -3,6 +3,7 @@
 // the odd part of the denominator, and move their powers of two into v.
 #include "series/binomial.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 
@@ -75,6 +76,25 @@ void binomial_rows::fill(std::int64_t base, std::int64_t count, std::uint32_t* o
     assert(twos >= 0);
     out[j] = twos >= 32 ? 0u : odd << twos;
   }
+}
+
+void binomial_rows::fill_power(std::int64_t n, std::int64_t count, std::uint32_t* out) const {
+  if (count <= 0) return;
+  out[0] = 1;
+  // C(n, j) = C(n, j - 1) * (n - j + 1) / j, the same way; zero from j = n + 1.
+  const std::int64_t nonzero = std::min(count, n + 1);
+  std::uint32_t odd = 1;
+  std::int64_t twos = 0;
+  for (std::int64_t j = 1; j < nonzero; ++j) {
+    const auto uj = static_cast<std::size_t>(j);
+    const auto m = static_cast<std::uint64_t>(n - j + 1);  // >= 1
+    const int t = std::countr_zero(m);
+    odd *= static_cast<std::uint32_t>(m >> t) * inverse_[uj];
+    twos += t - twos_[uj];
+    assert(twos >= 0);
+    out[j] = twos >= 32 ? 0u : odd << twos;
+  }
+  for (std::int64_t j = std::max<std::int64_t>(nonzero, 1); j < count; ++j) out[j] = 0;
 }
 
 namespace {

@@ -24,6 +24,9 @@ class binomial_rows {
   // out[j] = C(base + j, j) mod 2^32; base = -1 gives 1, 0, 0, ...
   // Preconditions: base >= -1, 0 <= count <= max_count, base + count < 2^62.
   void fill(std::int64_t base, std::int64_t count, std::uint32_t* out) const;
+  // out[j] = C(n, j) mod 2^32, the coefficients of (1 + z)^n (0 past j = n).
+  // Preconditions: 0 <= n < 2^62, 0 <= count <= max_count.
+  void fill_power(std::int64_t n, std::int64_t count, std::uint32_t* out) const;
 
  private:
   std::vector<std::uint32_t> inverse_;  // inverse of the odd part of j

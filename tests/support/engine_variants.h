@@ -25,7 +25,8 @@ struct engine_variant {
     return {.kernels = kernels,
             .closed_forms = closed_forms,
             .columns = columns,
-            .divide_conquer = closed_forms};
+            .divide_conquer = closed_forms,
+            .periodic = closed_forms ? periodic_rule::by_cost : periodic_rule::never};
   }
   std::string name() const {
     std::string s = kernels->name;

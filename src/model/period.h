@@ -1,0 +1,46 @@
+// Whether a staircase opens one column every R rows: a first run of its first
+// column alone (of any length), then runs one column wider each, every one but
+// the last (the full width) exactly R rows long. Such a box is one walk with a
+// single step law, which the periodic closed form counts (series/periodic_walk.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "model/runs.h"
+#include "model/staircase.h"
+
+namespace pathcount {
+
+// The period and the row where the last column opens (the last run's first).
+struct period_shape {
+  std::int64_t period, last_corner;
+};
+
+// The test a run at a time, fed the box's runs bottom first (for a pass that
+// reads them anyway). Exact wherever the rows lie.
+class period_finder {
+ public:
+  explicit period_finder(std::int64_t full_width) : full_width_(full_width) {}
+  void add(const row_run& r);
+  // As far as the runs so far show, the staircase may still have an even period.
+  bool may_be_even() const { return regular_ && period_ % 2 == 0; }
+  // After every run: the shape, if the staircase has a period (at least three
+  // runs, so that there is one to measure).
+  std::optional<period_shape> shape() const;
+
+ private:
+  std::int64_t full_width_;
+  std::int64_t period_ = 0, runs_ = 0, last_width_ = 0, last_first_ = 0;
+  bool regular_ = true;
+};
+
+// The same test without the pass: the first two runs give the period, then every
+// corner the period predicts is checked at once, two rows each, in binary32.
+// Only where that is exact (rows and bounds below 2^24 in magnitude, where a
+// row's right end is the floor of its bound); nullopt there and wherever the
+// staircase has no period. Preconditions: the start and the target are
+// admissible, and the box is cut.
+std::optional<period_shape> find_period(const staircase& box);
+
+}  // namespace pathcount

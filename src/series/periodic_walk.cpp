@@ -1,0 +1,46 @@
+// The closed form as dot products: with P_a the row of (1 + u)^a and N_b that of
+// (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is sum over i of q_i times the
+// dot product of P_a[0 .. W - i] with N_b[W - i .. 0].
+#include "series/periodic_walk.h"
+
+#include <cassert>
+#include <vector>
+
+#include "series/binomial.h"
+
+namespace pathcount {
+
+namespace {
+
+// [u^w] (1 - c1 u - c2 u^2) (1 + u)^a (1 - u)^-b, with the rows in p and n.
+std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_t a, std::int64_t b,
+                          std::uint32_t c1, std::uint32_t c2, std::vector<std::uint32_t>& p,
+                          std::vector<std::uint32_t>& n) {
+  rows.fill_power(a, w + 1, p.data());
+  rows.fill(b - 1, w + 1, n.data());
+  std::uint32_t s[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t top = w - i;
+    for (std::int64_t j = 0; j <= top; ++j)
+      s[i] += p[static_cast<std::size_t>(j)] * n[static_cast<std::size_t>(top - j)];
+  }
+  return s[0] - c1 * s[1] - c2 * s[2];
+}
+
+}  // namespace
+
+std::uint32_t periodic_even_count(const periodic_box& b) {
+  assert(b.period >= 2 && b.period % 2 == 0 && b.width >= 1 && b.above >= 1);
+  assert(b.odd_above >= 0 && b.odd_above <= b.above);
+  const std::int64_t r = b.period, w = b.width;
+  const binomial_rows rows(w + 1);
+  std::vector<std::uint32_t> p(static_cast<std::size_t>(w + 1)), n(p.size());
+  const std::int64_t a = r * w / 2 - 1, base = r * w + 1;
+  const auto c1 = static_cast<std::uint32_t>(3 * (r / 2)),
+             c2 = static_cast<std::uint32_t>(r / 2 + 1);
+  // E - 1: the rows above the last corner, less the path that stops at the corner.
+  return coefficient(rows, w, a + b.odd_above, base + b.above, c1, c2, p, n) -
+         coefficient(rows, w, a, base, c1, c2, p, n);
+}
+
+}  // namespace pathcount

@@ -8,7 +8,8 @@
 // divide and conquer, forced to split small boxes), the reader over a FILE must agree with the
 // reader over a string, and the canonical text of a problem must read back as that problem. Each
 // input is also turned into a small box that the boundary runs through, and that box is counted
-// too. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
+// too, and so is a staircase with a period, both with and without the periodic
+// closed form. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -195,13 +196,51 @@ std::optional<problem> many_corners(const problem& p) {
 
 void check_many_corners(const problem& p) {
   const std::uint32_t fast = pathcount::count_paths(p);
-  const std::uint32_t plain = pathcount::count_paths(p, {.kernels = &pathcount::scalar_kernels,
-                                                         .closed_forms = false,
-                                                         .columns = false,
-                                                         .divide_conquer = false});
+  const std::uint32_t plain =
+      pathcount::count_paths(p, {.kernels = &pathcount::scalar_kernels,
+                                 .closed_forms = false,
+                                 .columns = false,
+                                 .divide_conquer = false,
+                                 .periodic = pathcount::periodic_rule::never});
   if (fast != plain) {
     fail("many corners: default engine against the plain row count", p,
          "default " + std::to_string(fast) + ", plain " + std::to_string(plain));
+  }
+}
+
+// A staircase that opens one column every R rows (R even or odd, up to 64),
+// the start on the boundary at a row anywhere below 2^24 or just past it, up to
+// 200 columns and 2R rows past the last corner: the closed form wherever the
+// staircase allows it against the count with the closed form off.
+problem periodic_box(const problem& p) {
+  const auto low = [](std::int32_t v, std::uint32_t mod) {
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(v) % mod);
+  };
+  const std::int64_t r = 1 + low(p.m, 64), w = 1 + low(p.s1, 200);
+  std::int64_t s2 = low(p.s2, 1u << 25) - (std::int64_t{1} << 24);
+  if (low(p.n, 4) == 0)
+    s2 = (std::int64_t{1} << 24) - low(p.n >> 2, static_cast<std::uint32_t>(r * w + 1));
+  const std::int64_t s1 = s2 >= 0 ? s2 / r : -((-s2 + r - 1) / r);
+  const std::int64_t e2 = r * (s1 + w) + low(p.e2, static_cast<std::uint32_t>(2 * r + 1));
+  return {1,
+          static_cast<std::int32_t>(r),
+          static_cast<std::int32_t>(s1),
+          static_cast<std::int32_t>(s2),
+          static_cast<std::int32_t>(s1 + w),
+          static_cast<std::int32_t>(e2)};
+}
+
+void check_periodic(const problem& p) {
+  pathcount::engine_options closed = pathcount::default_options();
+  closed.kernels = &pathcount::best_kernel_set();
+  closed.closed_forms = true;
+  closed.periodic = pathcount::periodic_rule::always;
+  pathcount::engine_options other = closed;
+  other.periodic = pathcount::periodic_rule::never;
+  const std::uint32_t a = pathcount::count_paths(p, closed), b = pathcount::count_paths(p, other);
+  if (a != b) {
+    fail("periodic staircase: the closed form against the other ways", p,
+         "closed form " + std::to_string(a) + ", other ways " + std::to_string(b));
   }
 }
 
@@ -229,5 +268,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_count(p);
   if (const auto q = boundary_box(p)) check_count(*q);
   if (const auto q = many_corners(p)) check_many_corners(*q);
+  check_periodic(periodic_box(p));
   return 0;
 }

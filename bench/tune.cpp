@@ -16,8 +16,17 @@
 //                    against schoolbook: the transform's time per L log2 L over
 //                    schoolbook's time per multiply-add;
 //   cut-offs         the narrowest width from which the set's one-row step and its
-//                    pass beat the scalar loop at every width up to 64.
-// Every count is checked against the scalar set's before it is timed.
+//                    pass beat the scalar loop at every width up to 64;
+//   divide and conquer  a short curve as `bench/dc_bench curve` times it: "1 1 0 0 n n",
+//                    "10 7 0 0 n n" and "1 2 0 0 n 2n" for n = 10^5, 1.78 10^5 and
+//                    3.16 10^5 (the scalar set: a tenth of those, where it
+//                    crosses its sweep on Zen 3), seconds per L log2(L)^3 for L the
+//                    box's height plus width: the median of the nine in ns, with
+//                    their range in a comment above it and all nine after the
+//                    comparison.
+// Every count is checked before it is timed: against the scalar set's, and the
+// divide-and-conquer counts against the same set's count with divide and conquer
+// off (the scalar set's count would take minutes at the larger sizes).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,6 +41,7 @@
 #include "engine/column_groups.h"
 #include "engine/cost_model.h"
 #include "engine/count.h"
+#include "engine/divide_conquer.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "kernels/kernels.h"
@@ -213,7 +223,54 @@ std::int64_t pass_cut_off(const kernel_set& k) {
       });
 }
 
-set_tuning measure(const kernel_set& k) {
+// Divide and conquer's ns per L log2(L)^3 (engine/cost_model.h, divide_conquer_ns)
+// on the curve's boxes: each slope at each side, and their median and range.
+constexpr int dc_slopes[][2] = {{1, 1}, {10, 7}, {1, 2}};
+constexpr int dc_sides = 3;
+
+struct dc_figure {
+  double ns_per_unit, low, high;
+  std::int32_t side[dc_sides];
+  double by_box[3][dc_sides];  // [slope][side]
+};
+
+dc_figure divide_conquer_unit(const kernel_set& k, int runs) {
+  const double from = &k == &scalar_kernels ? 1e4 : 1e5;
+  const engine_options whole{
+      .kernels = &k, .closed_forms = true, .columns = true, .divide_conquer = false};
+  dc_figure f{};
+  std::vector<double> units;
+  for (int i = 0; i < dc_sides; ++i) {
+    // The curve's steps: a quarter of a decade, as in bench/dc_bench.cpp.
+    const auto side = static_cast<std::int32_t>(from * std::pow(10.0, i / 4.0));
+    f.side[i] = side;
+    for (int j = 0; j < 3; ++j) {
+      const int m = dc_slopes[j][0], n = dc_slopes[j][1];
+      const problem p{m, n, 0, 0, side, m < n ? 2 * side : side};
+      const staircase box = staircase::of(p);
+      if (!box.start_admissible() || !box.target_admissible()) fail("divide and conquer box", k);
+      if (count_divide_conquer(box, *k.series) != count_paths(p, whole))
+        fail("divide and conquer", k);
+      const double l = static_cast<double>(box.full_width() + box.height());
+      const double lg = std::log2(l);
+      const double sec = median_seconds(runs, [&] { (void)count_divide_conquer(box, *k.series); });
+      f.by_box[j][i] = sec * 1e9 / (l * lg * lg * lg);
+      units.push_back(f.by_box[j][i]);
+    }
+  }
+  std::sort(units.begin(), units.end());
+  f.ns_per_unit = units[units.size() / 2];
+  f.low = units.front();
+  f.high = units.back();
+  return f;
+}
+
+struct measured {
+  set_tuning t;
+  dc_figure dc;
+};
+
+measured measure(const kernel_set& k) {
   const int runs = 3;
   set_tuning t{};
   t.costs.step_points_per_ns = row_step_rate(k, runs);
@@ -233,10 +290,13 @@ set_tuning measure(const kernel_set& k) {
     t.min_step_width = step_cut_off(k);
     t.min_pass_width = pass_cut_off(k);
   }
-  return t;
+  const dc_figure dc = divide_conquer_unit(k, runs);
+  t.dc_ns_per_unit = dc.ns_per_unit;
+  return {t, dc};
 }
 
-void print(const kernel_set& k, const set_tuning& t, const std::string& cpu) {
+void print(const kernel_set& k, const measured& m, const std::string& cpu) {
+  const set_tuning& t = m.t;
   std::printf(
       "// %s, measured on %s by bench/tune.\n"
       "inline constexpr set_tuning %s = {\n"
@@ -251,12 +311,35 @@ void print(const kernel_set& k, const set_tuning& t, const std::string& cpu) {
       "    .transform_unit = %.3g,\n"
       "    .min_pass_width = %lld,\n"
       "    .min_step_width = %lld,\n"
+      "    // bench/tune: %.3g - %.3g ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and\n"
+      "    // `1 2 0 0 n 2n`, n = %d - %d (the median).\n"
+      "    .dc_ns_per_unit = %.3g,\n"
       "};\n",
       k.name, cpu.c_str(), k.name, t.costs.step_points_per_ns, t.costs.group_ns_per_column,
       t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns,
       t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column,
       t.costs.far_group_ns_per_column, t.costs.far_turned_group_ns_per_column, t.transform_unit,
-      static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width));
+      static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width), m.dc.low,
+      m.dc.high, m.dc.side[0], m.dc.side[dc_sides - 1], t.dc_ns_per_unit);
+}
+
+// The nine divide-and-conquer figures the median was taken of.
+void print_dc_curve(const dc_figure& dc) {
+  std::printf("//   %-28s", "divide and conquer ns/unit");
+  for (const std::int32_t side : dc.side) {
+    char n[24];
+    std::snprintf(n, sizeof n, "n = %d", side);
+    std::printf(" %17s", n);
+  }
+  std::printf("\n");
+  for (int j = 0; j < 3; ++j) {
+    const int m = dc_slopes[j][0], n = dc_slopes[j][1];
+    char box[32];
+    std::snprintf(box, sizeof box, "%d %d 0 0 n %s", m, n, m < n ? "2n" : "n");
+    std::printf("//   %-28s", box);
+    for (const double v : dc.by_box[j]) std::printf(" %17.3g", v);
+    std::printf("\n");
+  }
 }
 
 void compare(const kernel_set& k, const set_tuning& t) {
@@ -282,6 +365,7 @@ void compare(const kernel_set& k, const set_tuning& t) {
       static_cast<double>(t.min_pass_width));
   row("min step width", static_cast<double>(f.min_step_width),
       static_cast<double>(t.min_step_width));
+  row("divide and conquer ns/unit", f.dc_ns_per_unit, t.dc_ns_per_unit);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
@@ -313,10 +397,11 @@ int main(int argc, char** argv) {
   const std::string cpu = cpu_name();
   std::printf("// bench/tune on %s\n", cpu.c_str());
   for (const kernel_set* k : sets) {
-    const set_tuning t = measure(*k);
+    const measured m = measure(*k);
     std::printf("\n");
-    print(*k, t, cpu);
-    compare(*k, t);
+    print(*k, m, cpu);
+    compare(*k, m.t);
+    print_dc_curve(m.dc);
     std::fflush(stdout);
   }
   return 0;

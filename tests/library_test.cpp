@@ -7,14 +7,20 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/choose.h"
+#include "engine/count.h"
+#include "model/staircase.h"
 #include "support/known_counts.h"
 #include "support/run_program.h"
 
@@ -195,6 +201,56 @@ TEST(LibraryMemory, CountBeyondTheLimitThrowsOutOfMemory) {
         std::_Exit(pathcount::count(1, 1, 0, 0, 5, 5) == 101 ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// A stop requested before the call, or from another thread during it, ends a
+// long count with cancelled (a std::exception, not a bad_alloc); the six-value
+// call and later counts are unaffected.
+TEST(LibraryStop, StoppedCountThrowsCancelled) {
+  std::stop_source before;
+  before.request_stop();
+  try {
+    pathcount::count(1, 1, 0, 0, 1000000, 1000000, before.get_token());
+    ADD_FAILURE() << "a count with its stop requested returned";
+  } catch (const pathcount::cancelled& e) {
+    EXPECT_STREQ(e.what(), "pathcount::count: stopped at the caller's request");
+    EXPECT_EQ(dynamic_cast<const std::bad_alloc*>(&e), nullptr);
+  }
+  std::stop_source during;
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    during.request_stop();
+  });
+  EXPECT_THROW(pathcount::count(1, 1, 0, 0, 1000000, 1000000, during.get_token()),
+               pathcount::cancelled);
+  stopper.join();
+  EXPECT_EQ(pathcount::count(1, 1, 0, 0, 17, 17), -980045121);
+  EXPECT_EQ(pathcount::count(1, 1, 0, 0, 17, 17, std::stop_token{}), -980045121);
+}
+
+// The estimate names what the engine's chooser takes, on boxes of every
+// strategy, with its time in seconds.
+TEST(LibraryEstimate, AgreesWithTheChooser) {
+  const problem boxes[] = {{1, 1, 5, 0, 9, 9},
+                           {0, 0, 0, 0, 1000000, 1000000},
+                           {1, 1, 0, 0, 3000, 3000},
+                           {1, 1, 0, 0, 1000000, 1000000},
+                           {1, 150, 0, 0, 100000, 15001000},
+                           {150, 1, 0, 0, 14999999, 100000},
+                           {1, 16, 0, 0, 1000000, 16000100},
+                           {1, 1, 0, 0, 10000, 2000000000}};
+  std::set<std::string> seen;
+  for (const problem& p : boxes) {
+    const pathcount::count_estimate e = pathcount::estimate(p.m, p.n, p.s1, p.s2, p.e1, p.e2);
+    const plan chosen = choose(staircase::of(p), default_options());
+    EXPECT_STREQ(e.strategy, strategy_name(chosen.how)) << input_of(p);
+    EXPECT_EQ(e.seconds, chosen.ns * 1e-9) << input_of(p);
+    EXPECT_GE(e.seconds, 0.0) << input_of(p);
+    seen.insert(e.strategy);
+  }
+#ifndef PATHCOUNT_PLAIN
+  EXPECT_GE(seen.size(), 6u) << "the boxes take six ways or more";
+#endif
 }
 
 TEST(LibraryVersion, IsTheProjectVersion) {

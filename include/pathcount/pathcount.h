@@ -38,12 +38,25 @@
 // Memory: when the memory a count needs cannot be had, count throws
 // pathcount::out_of_memory (a std::bad_alloc) and never returns a wrong count.
 //
+// Stopping: count(..., stop) takes a std::stop_token; once a stop is requested
+// (from any thread) the count ends within a few tens of milliseconds of work by
+// throwing pathcount::cancelled, everything it held freed. A later count is
+// unaffected.
+//
+// Estimates: estimate(m, n, s1, s2, e1, e2) says which way count would take
+// and how long it is estimated to take with this CPU's kernel set, from the
+// figures the program was tuned with (an estimate: within a few times of the
+// measured time on the machines it was tuned on, and it leaves out the fixed
+// cost of a call). It costs one pass over the boundary's corners at most.
+//
 // Link with the CMake package (find_package(pathcount 0.1 CONFIG), target
 // pathcount::pathcount) or with `pkg-config --cflags --libs pathcount`.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <new>
+#include <stop_token>
 
 namespace pathcount {
 
@@ -53,10 +66,31 @@ class out_of_memory : public std::bad_alloc {
   const char* what() const noexcept override;
 };
 
+// Thrown by count(..., stop) when the stop was requested before the count ended.
+class cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override;
+};
+
 // The count of admissible paths from (s1, s2) to (e1, e2) under the slope m / n,
 // modulo 2^32 as a signed value (see above). Throws out_of_memory.
 std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
                    std::int32_t e1, std::int32_t e2);
+
+// The same count, which a stop request ends (see above). Throws out_of_memory
+// and cancelled.
+std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                   std::int32_t e1, std::int32_t e2, std::stop_token stop);
+
+// What count would do with the same values: the way it takes ("no path",
+// "free box", "divide and conquer", "turned groups", "row jumps", "row sweep"
+// or "periodic closed form") and its estimated time in seconds.
+struct count_estimate {
+  const char* strategy;  // a static string
+  double seconds;
+};
+count_estimate estimate(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                        std::int32_t e1, std::int32_t e2);
 
 // The library's version, "0.1.0".
 const char* version() noexcept;

@@ -8,6 +8,10 @@ const char* out_of_memory::what() const noexcept {
   return "pathcount::count: not enough memory for this count";
 }
 
+const char* cancelled::what() const noexcept {
+  return "pathcount::count: stopped at the caller's request";
+}
+
 const char* version() noexcept {
   return PATHCOUNT_VERSION;
 }

@@ -5,7 +5,10 @@
 
 #include <pathcount/pathcount.h>
 
+#include "control/stop.h"
+#include "engine/choose.h"
 #include "model/problem.h"
+#include "model/staircase.h"
 
 namespace pathcount {
 
@@ -16,6 +19,24 @@ std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t
   } catch (const std::bad_alloc&) {
     throw out_of_memory();
   }
+}
+
+std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                   std::int32_t e1, std::int32_t e2, std::stop_token stop) {
+  try {
+    return static_cast<std::int32_t>(
+        count_paths(problem{m, n, s1, s2, e1, e2}, default_options(), stop));
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory();
+  } catch (const count_stopped&) {
+    throw cancelled();
+  }
+}
+
+count_estimate estimate(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
+                        std::int32_t e1, std::int32_t e2) {
+  const plan p = choose(staircase::of(problem{m, n, s1, s2, e1, e2}), default_options());
+  return {strategy_name(p.how), p.ns * 1e-9};
 }
 
 }  // namespace pathcount

@@ -3,6 +3,7 @@
 // run at a time.
 #include "engine/count.h"
 
+#include "control/stop.h"
 #include "engine/choose.h"
 #include "engine/column_groups.h"
 #include "engine/cost_model.h"
@@ -31,6 +32,12 @@ engine_options default_options() {
           .divide_conquer = true,
           .periodic = periodic_rule::by_cost};
 #endif
+}
+
+std::uint32_t count_paths(const problem& p, const engine_options& opt,
+                          const std::stop_token& stop) {
+  const stop_scope scope(stop);
+  return count_paths(p, opt);
 }
 
 std::uint32_t count_paths(const problem& p, const engine_options& opt) {

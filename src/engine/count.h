@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 
 #include "kernels/kernels.h"
 #include "model/problem.h"
@@ -28,5 +29,9 @@ engine_options default_options();
 
 // Throws std::bad_alloc when the memory the count needs cannot be had.
 std::uint32_t count_paths(const problem& p, const engine_options& opt = default_options());
+
+// The same, leaving by count_stopped (control/stop.h) soon after `stop` is
+// requested.
+std::uint32_t count_paths(const problem& p, const engine_options& opt, const std::stop_token& stop);
 
 }  // namespace pathcount

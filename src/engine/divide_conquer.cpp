@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "control/stop.h"
 #include "kernels/kernels.h"
 #include "model/parity.h"
 #include "series/binomial.h"
@@ -36,6 +37,7 @@ class counter {
   // wanted (the others are left undefined). Precondition: cols(yt) > x0.
   void piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out,
              bool last_only = false) {
+    poll_stop();
     const i64 a = cols(yt) - x0;
     assert(a >= 1 && yt > yb);
     // Rows that do not reach column x0 hold no point of the piece: their sources

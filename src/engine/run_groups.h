@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "control/stop.h"
+
 namespace pathcount {
 
 // A run of rows first..last of `width` points; its transitions leave rows
@@ -109,6 +111,7 @@ std::uint32_t count_by_groups(std::uint32_t* row, const std::vector<group_run>& 
       held = runs[l].source;
       held_run = l - 1;  // l > 0: run 0's source is the start row
     }
+    poll_stop();
     const bool last = r + 1 == runs.size();
     const std::uint32_t value =
         cross_group(row, runs[held_run].width, runs, l, r, last, ops, delta);

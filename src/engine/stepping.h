@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "control/stop.h"
 #include "kernels/kernels.h"
 #include "model/parity.h"
 
@@ -44,6 +45,7 @@ void step_rows(std::uint32_t* row, std::int64_t from, std::int64_t to, Width&& w
   };
   // `count` rows of width w from row y on.
   const auto stretch = [&](std::int64_t y, std::int64_t w, std::int64_t count) {
+    poll_stop();
     if (kind.turned) {
       if (w >= min_step) {
         k.column_pass(row, w, count, kind.even_points_diagonal);
@@ -53,8 +55,10 @@ void step_rows(std::uint32_t* row, std::int64_t from, std::int64_t to, Width&& w
       }
       return;
     }
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (i % 4096 == 4095) poll_stop();
       (w >= min_step ? k.step : row_step)(row, w, is_odd(y + i - 1));
+    }
   };
 
   const row_pass turned_passes[] = {{k.pass_rows, k.turned_pass}, {0, nullptr}};
@@ -64,6 +68,7 @@ void step_rows(std::uint32_t* row, std::int64_t from, std::int64_t to, Width&& w
   std::int64_t y = from + 1;
   for (const row_pass* p = kind.turned ? turned_passes : box_passes; p->rows != 0; ++p) {
     while (to - y + 1 >= p->rows) {
+      poll_stop();
       for (int r = 0; r < p->rows; ++r) widths[r] = width(y + r);
       const bool spread = widths[p->rows - 1] - widths[0] > max_spread;
       if (widths[0] >= min_pass && !spread) {

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <vector>
 
+#include "control/stop.h"
 #include "series/binomial.h"
 
 namespace pathcount {
@@ -17,9 +18,11 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
                           std::uint32_t c1, std::uint32_t c2, std::vector<std::uint32_t>& p,
                           std::vector<std::uint32_t>& n) {
   rows.fill_power(a, w + 1, p.data());
+  poll_stop();
   rows.fill(b - 1, w + 1, n.data());
   std::uint32_t s[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
+    poll_stop();
     const std::int64_t top = w - i;
     for (std::int64_t j = 0; j <= top; ++j)
       s[i] += p[static_cast<std::size_t>(j)] * n[static_cast<std::size_t>(top - j)];

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "control/stop.h"
 #include "kernels/series_ops.h"
 
 namespace pathcount {
@@ -202,6 +203,7 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
   u32* y = x + n;
   u32* residues = y + n;
   for (int i = 0; i < 3; ++i) {
+    poll_stop();
     const ntt_prime& q = primes[i];
     k.mul_const(x, a, na, q.r2, q);  // a R mod p
     std::fill(x + na, x + n, 0u);
@@ -389,6 +391,7 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
   u32* x = work_.data();
   u32* residues = x + n;
   for (int i = 0; i < 3; ++i) {
+    poll_stop();
     const ntt_prime& q = primes[i];
     k_->mul_const(x, a, na, q.r2, q);
     std::fill(x + na, x + n, 0u);
@@ -415,6 +418,7 @@ void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
   side_ = role;
   const auto tables = tables_for(log_length);
   for (int i = 0; i < 3; ++i) {
+    poll_stop();
     const ntt_prime& q = primes[i];
     std::vector<u32>& x = residues_[i];
     x.resize(static_cast<std::size_t>(size));
@@ -450,6 +454,7 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
   u32* term = acc + n;
   u32* residues = work.get() + rows;
   for (int i = 0; i < 3; ++i) {
+    poll_stop();
     const ntt_prime& q = primes[i];
     for (int p = 0; p < 2 * pair_count; p += 2) {
       u32* x = p == 0 ? acc : term;

@@ -1,10 +1,12 @@
-// The driver: read the six values, store the bounds, call f once from the start
-// point, print the count in decimal with no line terminator. Exit status 1, with
+// The driver: cap the address space at what the machine can give, read the six
+// values, store the bounds, call f once from the start point, print the count in
+// decimal with no line terminator. Exit status 1, with
 // one line on standard error, only when the count's memory cannot be had or the
 // count cannot be written.
 #include <cstdio>
 #include <new>
 
+#include "control/memory.h"
 #include "io/print_count.h"
 #include "io/read_input.h"
 #include "surface.h"
@@ -12,6 +14,9 @@
 int main() {
   using namespace pathcount;
   using namespace pathcount::surface;
+  // A count the machine cannot hold fails as its allocation fails, with the
+  // line below, rather than by the kernel's out-of-memory killer.
+  cap_address_space();
   const problem input = read_problem(stdin);
   m = input.m;
   n = input.n;

@@ -2,10 +2,16 @@
 // is reported on standard error with exit status 1 and nothing on standard
 // output, and reading takes the same small memory however long the input is.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 
+#include "control/memory.h"
 #include "engine/choose.h"
 #include "engine/count.h"
 #include "model/runs.h"
@@ -67,6 +73,79 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutOfMemory, SmallCountUnderTheSameLimit) {
   SKIP_UNDER_ASAN();
   EXPECT_TRUE(testing::printed(testing::run_program("1 1 0 0 5 5", 256 * mib), "101"));
+}
+
+// A control group with a memory limit, as a container has, made under the
+// group this test runs in (cgroup v2, or v1's memory hierarchy) and removed
+// afterwards; empty when the machine does not let the test make one.
+class memory_group {
+ public:
+  explicit memory_group(std::uint64_t limit) {
+    std::ifstream in("/proc/self/cgroup");
+    for (std::string line; std::getline(in, line) && dir_.empty();) {
+      const std::size_t a = line.find(':'), b = line.find(':', a + 1);
+      if (a == std::string::npos || b == std::string::npos) continue;
+      const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+      const bool v2 = controllers.empty();
+      if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos) continue;
+      const std::string dir = (v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory") + path +
+                              (path == "/" ? "" : "/") + "pathcount-test-" +
+                              std::to_string(getpid());
+      if (mkdir(dir.c_str(), 0755) != 0) continue;
+      std::ofstream l(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+      l << limit;
+      l.close();
+      if (!l) {
+        rmdir(dir.c_str());
+        continue;
+      }
+      dir_ = dir;
+    }
+  }
+  ~memory_group() {
+    if (!dir_.empty()) rmdir(dir_.c_str());
+  }
+  bool made() const { return !dir_.empty(); }
+  std::string procs() const { return dir_ + "/cgroup.procs"; }
+
+ private:
+  std::string dir_;
+};
+
+// What can be had is bounded by the machine's memory and by the process's own
+// limits (set here in a child, which exits with the verdict).
+TEST(MemoryCanBeHad, IsBoundedByTheMachineAndTheLimits) {
+  const std::optional<std::uint64_t> all = memory_can_be_had();
+  ASSERT_TRUE(all.has_value()) << "/proc/meminfo gives the machine's free memory";
+  EXPECT_GT(*all, 0u);
+  const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_LE(*all, physical + (std::uint64_t{1} << 40)) << "more than the machine and any swap";
+  const auto limited_to_300_mib = [] {
+    const rlimit data{300 * mib, RLIM_INFINITY};
+    setrlimit(RLIMIT_DATA, &data);
+    const std::optional<std::uint64_t> limited = memory_can_be_had();
+    std::_Exit(limited && *limited <= 300 * mib ? 3 : 4);
+  };
+  EXPECT_EXIT(limited_to_300_mib(), ::testing::ExitedWithCode(3), "");
+}
+
+// Under a control group's limit, with no limit of the process's own: a count
+// that needs more fails with its line and exit 1 (the program caps its address
+// space at the group's limit), not by the kernel's killer; a small count in the
+// same group is unaffected.
+TEST(ControlGroupMemory, CountBeyondTheGroupsLimitSaysSo) {
+  SKIP_UNDER_ASAN();
+  const memory_group group(256 * mib);
+  if (!group.made()) GTEST_SKIP() << "this machine lets no test make a control group";
+  const std::string procs = group.procs();
+  const testing::run_result big =
+      testing::run_program("1 1 0 0 2147483647 2147483647", 0, nullptr, procs.c_str());
+  ASSERT_NE(big.status, 126) << "the child could not join the group";
+  EXPECT_TRUE(testing::failed_with_one_line(big));
+  EXPECT_EQ(big.err, "pathcount: not enough memory for this count\n");
+  EXPECT_TRUE(testing::printed(testing::run_program("1 1 0 0 17 17", 0, nullptr, procs.c_str()),
+                               "-980045121"));
 }
 
 // Boxes the chooser counts by divide and conquer, under limits that leave room

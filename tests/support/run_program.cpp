@@ -34,7 +34,7 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 run_result run_program(const std::string& input, std::uint64_t address_space_limit,
-                       const char* stdout_path) {
+                       const char* stdout_path, const char* group_procs) {
   const std::string in_path = temp_path("in"), out_path = temp_path("out"),
                     err_path = temp_path("err");
   {
@@ -51,6 +51,12 @@ run_result run_program(const std::string& input, std::uint64_t address_space_lim
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (group_procs != nullptr) {
+      const int g = open(group_procs, O_WRONLY);
+      const std::string pid_text = std::to_string(getpid());
+      if (g < 0 || write(g, pid_text.data(), pid_text.size()) < 0) _exit(126);
+      close(g);
+    }
     if (address_space_limit != 0) {
       const rlimit lim{address_space_limit, address_space_limit};
       setrlimit(RLIMIT_AS, &lim);

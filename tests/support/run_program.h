@@ -16,9 +16,10 @@ struct run_result {
 
 // `address_space_limit`, when non-zero, is set as the child's RLIMIT_AS in bytes.
 // `stdout_path`, when given, is opened for the child's standard output instead
-// of a capture file (r.out is then empty).
+// of a capture file (r.out is then empty). `group_procs`, when given, is the
+// cgroup.procs file of a control group the child joins before it starts.
 run_result run_program(const std::string& input, std::uint64_t address_space_limit = 0,
-                       const char* stdout_path = nullptr);
+                       const char* stdout_path = nullptr, const char* group_procs = nullptr);
 
 // Success as the contract has it: exactly `output` on standard output, an empty
 // standard error, exit status 0.

@@ -1,0 +1,25 @@
+// How much memory this process can have, from what the system says: the memory
+// the machine has free (MemAvailable and free swap), the limits of the control
+// groups the process is in (cgroup v2 memory.max, v1 memory.limit_in_bytes, and
+// those of their parents), and the process's own address-space and data
+// limits. And, for the program alone, a cap on its own address space at that
+// much, so that a count the machine cannot hold fails with the program's line
+// instead of being ended by the kernel's out-of-memory killer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pathcount {
+
+// The least of those figures in bytes, or nullopt when none of them is known.
+std::optional<std::uint64_t> memory_can_be_had();
+
+// Sets this process's address-space limit to what it has mapped now plus what
+// can be had (less a margin for what the kernel charges beside it), unless a limit at least as low
+// is already set, or the build is sanitized (the sanitizers reserve address space they need later).
+// The program calls it once before it counts; the library never does (it must not change its
+// caller's limits). Returns the limit set, if any.
+std::optional<std::uint64_t> cap_address_space();
+
+}  // namespace pathcount

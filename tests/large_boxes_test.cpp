@@ -1,8 +1,8 @@
 // Boxes far beyond brute force, cut into about ten thousand corners, counted
 // with each kernel set. Each answer is pinned by two different ways of counting
 // agreeing: the run-by-run jumps of the earlier engine (one schoolbook product a
-// run, rows or columns) and the grouped counts of this one. The ctest time-out guards against a hang; speed is
-// measured by the benchmarks, not here.
+// run, rows or columns) and the grouped counts of this one. The ctest time-out guards against a
+// hang; speed is measured by the benchmarks, not here.
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -1,14 +1,23 @@
 // The Python module's extension, pathcount._pathcount (the package pathcount/
-// re-exports it): count(m, n, s1, s2, e1, e2) and __version__. Arguments are
-// taken as Python integers the way operator.index takes them; the count runs
-// with the GIL released.
+// re-exports it): count(m, n, s1, s2, e1, e2), estimate(...) and __version__.
+// Arguments are taken as Python integers the way operator.index takes them; the
+// count runs with the GIL released, a long one on a thread of its own so that
+// Ctrl-C can stop it.
 #include <Python.h>
 #include <pathcount/pathcount.h>
 #include <pybind11/pybind11.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace py = pybind11;
 
@@ -70,16 +79,27 @@ Raises:
   MemoryError: the memory the count needs cannot be had.
 
 The GIL is released while counting, so counts on several threads run at once.
+Ctrl-C stops a long count on the main thread: it raises KeyboardInterrupt
+within a fraction of a second.
 The time grows with the admissible points of the part of the box the boundary
 cuts, the memory with the shorter side of the box (see `man pathcount`).)";
 
+constexpr const char* estimate_doc =
+    R"(What count would do with the same arguments: a tuple (strategy, seconds),
+the way the count takes ("no path", "free box", "divide and conquer",
+"turned groups", "row jumps", "row sweep" or "periodic closed form") and its
+estimated time on this CPU, from the figures the library was tuned with. An
+estimate: within a few times of the time measured on the machines it was
+tuned on, leaving out the fixed cost of a call. It costs one pass over the
+boundary's corners at most. Raises TypeError and OverflowError as count does.)";
+
 // One argument as a signed 32-bit value, or the Python exception set and thrown.
-std::int32_t to_int32(py::handle value, const char* name) {
+std::int32_t to_int32(py::handle value, const char* name, const char* function) {
   PyObject* index = PyNumber_Index(value.ptr());
   if (index == nullptr) {
     PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "count() argument '%s' must be an integer, not '%.200s'", name,
-                 Py_TYPE(value.ptr())->tp_name);
+    PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be an integer, not '%.200s'", function,
+                 name, Py_TYPE(value.ptr())->tp_name);
     throw py::error_already_set();
   }
   int overflow = 0;
@@ -89,33 +109,105 @@ std::int32_t to_int32(py::handle value, const char* name) {
   if (overflow != 0 || v < std::numeric_limits<std::int32_t>::min() ||
       v > std::numeric_limits<std::int32_t>::max()) {
     PyErr_Format(PyExc_OverflowError,
-                 "count() argument '%s' is outside the signed 32-bit range "
+                 "%s() argument '%s' is outside the signed 32-bit range "
                  "-2147483648 to 2147483647",
-                 name);
+                 function, name);
     throw py::error_already_set();
   }
   return static_cast<std::int32_t>(v);
 }
 
+struct six {
+  std::int32_t m, n, s1, s2, e1, e2;
+};
+
+six checked(const char* function, integer m, integer n, integer s1, integer s2, integer e1,
+            integer e2) {
+  return {to_int32(m.value, "m", function),   to_int32(n.value, "n", function),
+          to_int32(s1.value, "s1", function), to_int32(s2.value, "s2", function),
+          to_int32(e1.value, "e1", function), to_int32(e2.value, "e2", function)};
+}
+
+// How a count on the counting thread ended.
+struct outcome {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  std::int32_t value = 0;
+  std::exception_ptr error;
+};
+
+void run_count(const six& v, std::stop_token stop, outcome& o) {
+  std::int32_t value = 0;
+  std::exception_ptr error;
+  try {
+    value = pathcount::count(v.m, v.n, v.s1, v.s2, v.e1, v.e2, std::move(stop));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const std::lock_guard<std::mutex> hold(o.lock);
+  o.value = value;
+  o.error = error;
+  o.done = true;
+  o.ended.notify_all();
+}
+
+// Counts estimated to take this long or more run on a thread of their own,
+// so that the calling thread can see signals while it waits.
+constexpr double watched_seconds = 0.02;
+
 std::int32_t count(integer m, integer n, integer s1, integer s2, integer e1, integer e2) {
-  const std::int32_t a = to_int32(m.value, "m"), b = to_int32(n.value, "n"),
-                     c = to_int32(s1.value, "s1"), d = to_int32(s2.value, "s2"),
-                     e = to_int32(e1.value, "e1"), f = to_int32(e2.value, "e2");
-  bool no_memory = false;
-  std::int32_t result = 0;
-  {
+  const six v = checked("count", m, n, s1, s2, e1, e2);
+  outcome o;
+  bool interrupted = false;
+  if (pathcount::estimate(v.m, v.n, v.s1, v.s2, v.e1, v.e2).seconds < watched_seconds) {
     const py::gil_scoped_release unlocked;
-    try {
-      result = pathcount::count(a, b, c, d, e, f);
-    } catch (const pathcount::out_of_memory&) {
-      no_memory = true;
+    run_count(v, {}, o);
+  } else {
+    // The count on its own thread; this one waits with the GIL released, a
+    // slice at a time, and runs the signal handlers between slices. One that
+    // raises (Ctrl-C's KeyboardInterrupt) stops the count, which ends within
+    // milliseconds, and the exception is the call's. Signals are seen only on
+    // the main thread, so counts on other threads just wait.
+    std::stop_source stop;
+    std::thread counting(run_count, v, stop.get_token(), std::ref(o));
+    while (true) {
+      {
+        const py::gil_scoped_release unlocked;
+        std::unique_lock<std::mutex> hold(o.lock);
+        if (o.ended.wait_for(hold, std::chrono::milliseconds(50), [&] { return o.done; })) break;
+      }
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        stop.request_stop();
+        break;
+      }
+    }
+    {
+      const py::gil_scoped_release unlocked;
+      counting.join();
     }
   }
-  if (no_memory) {
-    PyErr_SetString(PyExc_MemoryError, "not enough memory for this count");
-    throw py::error_already_set();
+  if (interrupted) throw py::error_already_set();
+  if (o.error) {
+    try {
+      std::rethrow_exception(o.error);
+    } catch (const pathcount::out_of_memory&) {
+      PyErr_SetString(PyExc_MemoryError, "not enough memory for this count");
+      throw py::error_already_set();
+    }
   }
-  return result;
+  return o.value;
+}
+
+py::tuple estimate(integer m, integer n, integer s1, integer s2, integer e1, integer e2) {
+  const six v = checked("estimate", m, n, s1, s2, e1, e2);
+  pathcount::count_estimate e{};
+  {
+    const py::gil_scoped_release unlocked;
+    e = pathcount::estimate(v.m, v.n, v.s1, v.s2, v.e1, v.e2);
+  }
+  return py::make_tuple(e.strategy, e.seconds);
 }
 
 }  // namespace
@@ -126,5 +218,7 @@ PYBIND11_MODULE(_pathcount, mod) {
       "pathcount.count(m, n, s1, s2, e1, e2), the number the pathcount program prints.";
   mod.def("count", &count, count_doc, py::arg("m"), py::arg("n"), py::arg("s1"), py::arg("s2"),
           py::arg("e1"), py::arg("e2"));
+  mod.def("estimate", &estimate, estimate_doc, py::arg("m"), py::arg("n"), py::arg("s1"),
+          py::arg("s2"), py::arg("e1"), py::arg("e2"));
   mod.attr("__version__") = pathcount::version();
 }

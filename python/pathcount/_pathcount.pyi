@@ -20,3 +20,13 @@ def count(
     signed 32-bit range) and MemoryError; help(pathcount.count) has the whole
     contract.
     """
+
+def estimate(
+    m: SupportsIndex,
+    n: SupportsIndex,
+    s1: SupportsIndex,
+    s2: SupportsIndex,
+    e1: SupportsIndex,
+    e2: SupportsIndex,
+) -> tuple[str, float]:
+    """What count would do with the same arguments: (strategy, estimated seconds)."""

@@ -4,6 +4,7 @@ with the GIL released."""
 
 import fractions
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -176,3 +177,66 @@ def test_threads_count_different_boxes_at_once(program):
     for t in threads:
         t.join()
     assert got == expected
+
+
+def test_estimate_names_the_way_and_its_time():
+    cases = {(1, 1, 5, 0, 9, 9): "no path", (0, 0, 0, 0, 1000, 1000): "free box",
+             (1, 16, 0, 0, 1000000, 16000100): "periodic closed form"}
+    ways = {"no path", "free box", "divide and conquer", "turned groups", "row jumps",
+            "row sweep", "periodic closed form"}
+    for args, way in cases.items():
+        e = pathcount.estimate(*args)
+        assert isinstance(e, pathcount.Estimate) and e.strategy == way, (args, e)
+    for args in [(1, 1, 0, 0, 3000, 3000), (1, 1, 0, 0, 1000000, 1000000),
+                 (1, 150, 0, 0, 100000, 15001000), (150, 1, 0, 0, 14999999, 100000)]:
+        e = pathcount.estimate(*args)
+        assert e.strategy in ways and isinstance(e.seconds, float) and e.seconds > 0, (args, e)
+    # Larger boxes of the same shape are estimated to take longer.
+    assert pathcount.estimate(1, 1, 0, 0, 3000, 3000).seconds < \
+        pathcount.estimate(1, 1, 0, 0, 30000, 30000).seconds
+    with pytest.raises(OverflowError, match="estimate"):
+        pathcount.estimate(1, 1, 0, 0, 2, 2**31)
+    with pytest.raises(TypeError, match="estimate"):
+        pathcount.estimate(1.5, 1, 0, 0, 2, 2)
+
+
+# A child interpreter counting a box of many seconds on its main thread; the
+# parent sends SIGINT once the count is under way.
+INTERRUPT_CHILD = """
+import sys, time
+import pathcount
+print("counting", flush=True)
+begin = time.monotonic()
+try:
+    pathcount.count(1, 1, 0, 0, 3000000, 3000000)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+    # The next count is right.
+    sys.exit(3 if pathcount.count(1, 1, 0, 0, 5, 5) == 101 else 4)
+sys.exit(5)
+"""
+
+
+def test_ctrl_c_stops_a_count_with_keyboard_interrupt():
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPT_CHILD], env=os.environ.copy(),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "counting\n"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    out, err = child.communicate(timeout=60)
+    # A generous bound for a loaded machine; the aim is a quarter of a second.
+    assert time.monotonic() - sent < 1.0, "the count went on after Ctrl-C"
+    assert child.returncode == 3, (out, err)
+    assert out == "interrupted\n"
+
+
+def test_long_count_off_the_main_thread_is_right(program):
+    # Long enough to be counted on a thread of its own and watched.
+    box = (1, 1, 0, 0, 100000, 100000)
+    assert pathcount.estimate(*box).seconds >= 0.02
+    got = []
+    t = threading.Thread(target=lambda: got.append(pathcount.count(*box)))
+    t.start()
+    t.join()
+    assert got == [printed(program, box)]

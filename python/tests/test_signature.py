@@ -42,7 +42,7 @@ def test_help_states_the_contract():
 def test_package_reexports_the_extension():
     assert pathcount.count is pathcount._pathcount.count
     assert pathcount.__version__ == pathcount._pathcount.__version__
-    assert sorted(pathcount.__all__) == ["__version__", "count"]
+    assert sorted(pathcount.__all__) == ["Estimate", "__version__", "count", "estimate"]
 
 
 def stub_path():

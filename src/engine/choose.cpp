@@ -10,9 +10,9 @@
 
 #include "engine/cost_model.h"
 #include "kernels/tuning.h"
+#include "model/parity.h"
 #include "model/period.h"
 #include "model/runs.h"
-#include "series/binomial_powers.h"
 
 namespace pathcount {
 

@@ -214,7 +214,7 @@ class turned_ops {
   void apply_whole(std::int64_t count, std::uint32_t* out) {
     const std::int64_t points[2] = {(count + 1) / 2, count / 2};
     // Left factors of at most half the length, right ones cut there: no wrap.
-    const int log_n = ceil_log2_of(std::max(group_n_[0] + 1, points[0])) + 1;
+    const int log_n = ceil_log2(std::max(group_n_[0] + 1, points[0])) + 1;
     const std::int64_t half = std::int64_t{1} << (log_n - 1);
     const std::int64_t n = std::min(h_, 2 * half);
     make(t_, n);

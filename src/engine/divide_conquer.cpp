@@ -8,16 +8,10 @@
 #include "model/parity.h"
 #include "series/binomial.h"
 #include "series/free_rectangle.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
-
-std::size_t sz(i64 n) {
-  return static_cast<std::size_t>(n);
-}
 
 class counter {
  public:

@@ -8,6 +8,7 @@
 #include "engine/row_sweep.h"
 #include "engine/run_groups.h"
 #include "kernels/tuning.h"
+#include "model/parity.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
 #include "series/kernel_cache.h"
@@ -15,11 +16,6 @@
 
 namespace pathcount {
 namespace {
-
-// Number of odd integers in [a, b).
-std::int64_t odd_count(std::int64_t a, std::int64_t b) {
-  return (b >> 1) - (a >> 1);
-}
 
 // The transitions of each run: into each of its rows from the row below, except
 // that the first run starts at the start row itself.
@@ -29,7 +25,7 @@ std::vector<group_run> group_runs(const std::vector<row_run>& runs) {
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const row_run& r = runs[k];
     const std::int64_t source = k == 0 ? r.first : r.first - 1;
-    g.push_back({r.first, r.last, r.width, source, odd_count(source, r.last)});
+    g.push_back({r.first, r.last, r.width, source, odd_rows(source, r.last)});
   }
   return g;
 }
@@ -67,7 +63,7 @@ class row_ops {
   // transform kept by (t, odd) when they recur. out may be a.
   void apply_whole(const std::uint32_t* a, std::int64_t na, std::int64_t count,
                    std::uint32_t* out) {
-    const int log_n = ceil_log2_of(std::max(na, count)) + 1;
+    const int log_n = ceil_log2(std::max(na, count)) + 1;
     const std::int64_t half = std::int64_t{1} << (log_n - 1);
     const std::int64_t t = t_, odd = odd_;
     make(t, odd, std::min(width_, half));

@@ -63,14 +63,13 @@ PATHCOUNT_AVX2 void step_avx2(std::uint32_t* row, std::int64_t width, bool diago
   row_step_from(row, i, width, left, old_left, diagonal);
 }
 
-// One column step: column_step_from over c[0, n) with new[-1] = 0 and old[-1] =
-// old_below. Preconditions: 0 <= n. Blocks start at even points, so the
+// One column step: column_step_from over c[0, n) with new[-1] = old[-1] = 0.
+// Preconditions: 0 <= n. Blocks start at even points, so the
 // diagonal's pattern is the same in every block.
-PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
-                                bool first_diagonal) {
+PATHCOUNT_AVX2 void column_avx2(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
   const __m256i d = first_diagonal ? _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0)
                                    : _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
-  std::uint32_t below = 0;
+  std::uint32_t below = 0, old_below = 0;
   const std::int64_t t = step_blocks(c, n, d, below, old_below);
   column_step_from(c, t, n, below, old_below, first_diagonal);
 }
@@ -303,7 +302,7 @@ PATHCOUNT_AVX2 void column_pass_avx2(std::uint32_t* c, std::int64_t n, std::int6
     column_wave<4, 8>(c, n, first_diagonal);
     columns -= 8;
   }
-  for (; columns > 0; --columns) column_avx2(c, n, 0, first_diagonal);
+  for (; columns > 0; --columns) column_avx2(c, n, first_diagonal);
 }
 
 bool avx2_supported() {

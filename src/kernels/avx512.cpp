@@ -82,12 +82,11 @@ PATHCOUNT_AVX512 void step_avx512(std::uint32_t* row, std::int64_t width, bool d
   row_step_from(row, i, width, left, old_left, diagonal);
 }
 
-// One column step: column_step_from over c[0, n) with new[-1] = 0 and old[-1] =
-// old_below. Preconditions: 0 <= n. Blocks start at even points, so the
+// One column step: column_step_from over c[0, n) with new[-1] = old[-1] = 0.
+// Preconditions: 0 <= n. Blocks start at even points, so the
 // diagonal's pattern is the same in every block.
-PATHCOUNT_AVX512 void column_avx512(std::uint32_t* c, std::int64_t n, std::uint32_t old_below,
-                                    bool first_diagonal) {
-  std::uint32_t below = 0;
+PATHCOUNT_AVX512 void column_avx512(std::uint32_t* c, std::int64_t n, bool first_diagonal) {
+  std::uint32_t below = 0, old_below = 0;
   const std::int64_t t = step_blocks(c, n, first_diagonal ? 0x5555 : 0xAAAA, below, old_below);
   column_step_from(c, t, n, below, old_below, first_diagonal);
 }
@@ -306,7 +305,7 @@ PATHCOUNT_AVX512 void column_pass_avx512(std::uint32_t* c, std::int64_t n, std::
     column_wave_partial(c, n, static_cast<int>(columns), first_diagonal);
     return;
   }
-  for (; columns > 0; --columns) column_avx512(c, n, 0, first_diagonal);
+  for (; columns > 0; --columns) column_avx512(c, n, first_diagonal);
 }
 
 // The row kernels need F only; the series loops that come with the set also

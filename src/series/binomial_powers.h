@@ -52,9 +52,4 @@ inline std::int64_t tree_split(std::int64_t m) {
   return p;
 }
 
-// Number of odd integers in [a, b), a <= b: how many rows of [a, b) have a diagonal.
-inline std::int64_t odd_rows(std::int64_t a, std::int64_t b) {
-  return (b >> 1) - (a >> 1);
-}
-
 }  // namespace pathcount

@@ -6,16 +6,6 @@
 #include "series/binomial_powers.h"
 
 namespace pathcount {
-namespace {
-
-int ceil_log2(std::int64_t n) {
-  int k = 0;
-  while ((std::int64_t{1} << k) < n) ++k;
-  return k;
-}
-
-}  // namespace
-
 binomial_spectra::binomial_spectra(std::int64_t budget_bytes, int max_log)
     : cache_(budget_bytes), max_log_(max_log) {
   assert(budget_bytes >= 0 && max_log >= 0 && max_log <= transform_max_log);

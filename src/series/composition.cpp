@@ -4,18 +4,13 @@
 #include <cassert>
 #include <vector>
 
+#include "model/parity.h"
 #include "series/binomial_powers.h"
 #include "series/product.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
-
-std::size_t sz(i64 n) {
-  return static_cast<std::size_t>(n);
-}
 
 // Horner's rule: h = sigma_0 + (1 - z) (sigma_1 + (1 - z) (...)).
 void leaf(const u32* sigma, i64 m, u32* h) {

@@ -4,22 +4,17 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "model/parity.h"
 #include "series/binomial_powers.h"
 #include "series/composition.h"
 #include "series/free_paths.h"
 #include "series/kernel_cache.h"
 #include "series/power_projection.h"
 #include "series/product.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
-
-std::size_t sz(i64 n) {
-  return static_cast<std::size_t>(n);
-}
 
 // The first n coefficients of (1 - z)^-b.
 std::vector<u32> inverse_power(i64 b, i64 n, const binomial_rows& rows) {
@@ -118,7 +113,7 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
   std::vector<u32> part(sz(r.b));
   // With the kernels' spectra kept by shape, both convolutions come back through
   // one inverse transform: two forward transforms and one inverse per prime.
-  const int log_n = ceil_log2_of(2 * r.b - 1);
+  const int log_n = ceil_log2(2 * r.b - 1);
   if (kept && log_n <= kept->max_log && transform_pays(r.b, r.b, 0, r.b, k, 0.5)) {
     std::vector<u32> kernel[2];
     const auto make = [&](int p, spectrum& s) {
@@ -153,7 +148,7 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
 void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u32* top, u32* right,
                    const binomial_rows& rows, const series_kernels& k, i64 leaf,
                    rectangle_spectra* kept) {
-  const int log_n = ceil_log2_of(2 * r.a - 1);
+  const int log_n = ceil_log2(2 * r.a - 1);
   if (!kept || (!top && !right) || log_n > kept->max_log ||
       !transform_pays(r.a, r.a, 0, r.a, k, 2.0 / 3.0)) {
     if (top) {

@@ -124,13 +124,6 @@ class kernel_cache {
   std::uint32_t* view_[max_parts] = {};
 };
 
-// The smallest k with 2^k >= n.
-inline int ceil_log2_of(std::int64_t n) {
-  int k = 0;
-  while ((std::int64_t{1} << k) < n) ++k;
-  return k;
-}
-
 // Spectra (series/product.h) kept by key (two numbers, a part and the length)
 // within a budget, like the kernels: a key asked for a second time is kept while
 // the budget allows; otherwise the spectrum is made into the caller's `aside`, so

@@ -4,18 +4,13 @@
 #include <cassert>
 #include <vector>
 
+#include "model/parity.h"
 #include "series/binomial_powers.h"
 #include "series/product.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
-
-std::size_t sz(i64 n) {
-  return static_cast<std::size_t>(n);
-}
 
 // (1 - z)^s one factor at a time.
 void leaf(const u32* w, i64 m, u32* g) {

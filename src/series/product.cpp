@@ -1,3 +1,10 @@
+// The products of series/product.h. From the top: the three primes, their
+// Chinese-remainder constants and the root tables the transforms share;
+// schoolbook windows (dot products); one window by the three-prime transform;
+// the choice between the two by cost, and the split of a product too long or too
+// large for one transform; multiply_window and the entry points on it;
+// fixed_factor, a factor whose transforms are made once; and the spectra and the
+// windows of sums of products made from them.
 #include "series/product.h"
 
 #include <algorithm>
@@ -9,18 +16,10 @@
 
 #include "control/stop.h"
 #include "kernels/series_ops.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
-
-// ---- Crossover ----------------------------------------------------------------
-
-// Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
-// length L about L log2 L units, one unit worth the kernel set's transform_unit
-// multiply-adds (kernels/tuning.h; bench/tune measures it).
 
 // ---- The three primes -------------------------------------------------------
 
@@ -126,12 +125,6 @@ std::shared_ptr<const root_tables> tables_for(int log_n) {
   return largest;
 }
 
-int ceil_log2(i64 n) {
-  int k = 0;
-  while ((i64{1} << k) < n) ++k;
-  return k;
-}
-
 // R / 2^log mod p: b scaled by it before its transform makes the pointwise
 // Montgomery product a * b / 2^log, the inverse transform's missing division.
 u32 scale_for(int log_n, const ntt_prime& q) {
@@ -219,6 +212,10 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
 }
 
 // ---- Choosing -----------------------------------------------------------------
+
+// Automatic choice by cost: schoolbook costs its multiply-adds, the transform of
+// length L about L log2 L units, one unit worth the kernel set's transform_unit
+// multiply-adds (kernels/tuning.h; bench/tune measures it).
 
 enum class choice { automatic, schoolbook, transform };
 

@@ -45,4 +45,12 @@ inline constexpr int transform_memory_log = 23;
 // that long each. A longer product takes multiply_window, bounded as above.
 inline constexpr int kept_spectrum_max_log = 20;
 
+// The smallest k with 2^k >= n: the log2 of the cyclic length that holds n
+// coefficients.
+inline int ceil_log2(std::int64_t n) {
+  int k = 0;
+  while ((std::int64_t{1} << k) < n) ++k;
+  return k;
+}
+
 }  // namespace pathcount

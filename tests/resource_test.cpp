@@ -127,6 +127,7 @@ TEST(MemoryCanBeHad, IsBoundedByTheMachineAndTheLimits) {
     const std::optional<std::uint64_t> limited = memory_can_be_had();
     std::_Exit(limited && *limited <= 300 * mib ? 3 : 4);
   };
+  SKIP_UNDER_ASAN();  // the limit below would starve the sanitizer's own mappings
   EXPECT_EXIT(limited_to_300_mib(), ::testing::ExitedWithCode(3), "");
 }
 

@@ -8,7 +8,7 @@
 //   dc_bench one dc|sweep [SET [PIECE RECT_AREA RECT_SIDE TREE]] < input   one count
 //                                  one way, for hyperfine and /usr/bin/time (prints
 //                                  the count), the divide and conquer with the
-//                                  given leaf sizes (engine/divide_conquer.h).
+//                                  given leaf sizes (divide_conquer/divide_conquer.h).
 // SET: scalar or a kernel set this CPU supports (default: the best one). The
 // whole-box count is the engine with divide and conquer off (its grouped runs
 // and the sweep); "dc" is count_divide_conquer alone.
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "divide_conquer/divide_conquer.h"
 #include "engine/choose.h"
 #include "engine/count.h"
-#include "engine/divide_conquer.h"
 #include "io/print_count.h"
 #include "io/read_input.h"
 #include "kernels/kernels.h"

@@ -38,10 +38,10 @@
 #include <string>
 #include <vector>
 
+#include "divide_conquer/divide_conquer.h"
 #include "engine/column_groups.h"
 #include "engine/cost_model.h"
 #include "engine/count.h"
-#include "engine/divide_conquer.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "kernels/kernels.h"

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "divide_conquer/divide_conquer.h"
 #include "engine/count.h"
-#include "engine/divide_conquer.h"
 #include "io/print_count.h"
 #include "io/read_input.h"
 #include "support/engine_variants.h"

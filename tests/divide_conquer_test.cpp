@@ -5,7 +5,7 @@
 // row sweep on seeded random staircases, with the recursion forced down to
 // single rows so that small boxes reach every kind of node. Every series kernel
 // set (one this CPU cannot run shows as skipped).
-#include "engine/divide_conquer.h"
+#include "divide_conquer/divide_conquer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "divide_conquer/binomial_powers.h"
+#include "divide_conquer/composition.h"
+#include "divide_conquer/free_rectangle.h"
+#include "divide_conquer/power_projection.h"
 #include "engine/cost_model.h"
 #include "engine/count.h"
 #include "engine/row_sweep.h"
 #include "model/region.h"
 #include "model/runs.h"
 #include "series/binomial.h"
-#include "series/binomial_powers.h"
-#include "series/composition.h"
 #include "series/free_paths.h"
-#include "series/free_rectangle.h"
-#include "series/power_projection.h"
 #include "support/engine_variants.h"
 #include "support/per_set.h"
 #include "support/reference.h"

@@ -15,7 +15,7 @@ namespace pathcount {
 enum class strategy {
   no_path,         // the start or the target lies outside the region: the count is 0
   free_box,        // the boundary cuts nothing between them: one closed form
-  divide_conquer,  // a box cut at many corners for its size (engine/divide_conquer.h)
+  divide_conquer,  // a box cut at many corners for its size (divide_conquer/divide_conquer.h)
   turned_groups,   // wider than tall: columns as rows, runs grouped (engine/column_groups.h)
   row_jumps,       // rows, runs worth a jump crossed in groups (engine/row_jumps.h)
   row_sweep,       // rows stepped one by one (engine/row_sweep.h)

@@ -72,7 +72,7 @@ inline constexpr grouping turned_grouping{jump_rule::by_cost, tuning::turned_gro
 
 namespace pathcount {
 
-// Divide and conquer (engine/divide_conquer.h) costs about the set's
+// Divide and conquer (divide_conquer/divide_conquer.h) costs about the set's
 // dc_ns_per_unit (kernels/tuning.h) times L log2(L)^3, L the box's height plus
 // width, whatever its corners.
 inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const kernel_set& k) {

@@ -4,10 +4,10 @@
 #include "engine/count.h"
 
 #include "control/stop.h"
+#include "divide_conquer/divide_conquer.h"
 #include "engine/choose.h"
 #include "engine/column_groups.h"
 #include "engine/cost_model.h"
-#include "engine/divide_conquer.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "model/parity.h"

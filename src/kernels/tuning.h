@@ -53,7 +53,7 @@ struct set_tuning {
   // starts at min_pass_width points, a one-row vector step at min_step_width.
   std::int64_t min_pass_width;
   std::int64_t min_step_width;
-  // Divide and conquer (engine/divide_conquer.h) of a box of height plus width L
+  // Divide and conquer (divide_conquer/divide_conquer.h) of a box of height plus width L
   // costs about this many ns times L log2(L)^3 (`bench/dc_bench curve SET`).
   double dc_ns_per_unit;
 };
@@ -172,12 +172,12 @@ inline constexpr int transform_block_log = 12;
 inline constexpr std::int64_t whole_window = 2048;
 inline constexpr std::int64_t turned_whole_window = 2048;
 
-// Where divide and conquer stops (engine/divide_conquer.h, the defaults of
+// Where divide and conquer stops (divide_conquer/divide_conquer.h, the defaults of
 // dc_tuning): a piece of at most dc_piece_leaf_area points is swept whole, a
 // free rectangle of at most dc_rect_leaf_area points, or at most
 // dc_rect_leaf_side columns or rows, is stepped row by row, and a node of the
 // series trees of at most series_tree_leaf values is worked out directly (also
-// the default leaf of series/power_projection.h and series/composition.h).
+// the default leaf of divide_conquer/power_projection.h and divide_conquer/composition.h).
 // Chosen on `1 1 0 0 n n` when divide and conquer was written, with no figures
 // kept; `bench/dc_bench one dc SET PIECE RECT_AREA RECT_SIDE TREE < input` times
 // others.
@@ -199,8 +199,8 @@ inline constexpr std::int64_t kernel_cache_budget = std::int64_t{256} << 20;
 // engine/column_groups.cpp): chosen, not measured.
 inline constexpr std::int64_t kernel_spectra_budget = std::int64_t{64} << 20;
 // Divide and conquer's kept transforms: the series trees' (1 - z)^m
-// (series/binomial_spectra.h) and the free rectangles' kernels by shape
-// (series/free_rectangle.h). Chosen, not measured: what is kept stays within
+// (divide_conquer/binomial_spectra.h) and the free rectangles' kernels by shape
+// (divide_conquer/free_rectangle.h). Chosen, not measured: what is kept stays within
 // 80 MiB however large the box.
 inline constexpr std::int64_t binomial_spectra_budget = std::int64_t{32} << 20;
 inline constexpr std::int64_t rectangle_spectra_budget = std::int64_t{48} << 20;

@@ -36,8 +36,8 @@ inline constexpr int transform_max_log = 25;
 // transform_max_log.
 inline constexpr int transform_memory_log = 23;
 
-// Memory of what a count keeps (series/binomial_spectra.h, and the rectangles'
-// kept spectra, series/free_rectangle.h): no spectrum longer than
+// Memory of what a count keeps (divide_conquer/binomial_spectra.h, and the rectangles'
+// kept spectra, divide_conquer/free_rectangle.h): no spectrum longer than
 // 2^kept_spectrum_max_log is kept, or made to be kept. One of that length takes
 // 12 MiB (three primes, four bytes a value), so the budgets hold a few of the
 // longest (kernels/tuning.h: two in the trees' 32 MiB, four in the rectangles'

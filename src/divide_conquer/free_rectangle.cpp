@@ -1,15 +1,15 @@
-#include "series/free_rectangle.h"
+#include "divide_conquer/free_rectangle.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "divide_conquer/binomial_powers.h"
+#include "divide_conquer/composition.h"
+#include "divide_conquer/power_projection.h"
 #include "kernels/kernels.h"
 #include "model/parity.h"
-#include "series/binomial_powers.h"
-#include "series/composition.h"
 #include "series/free_paths.h"
 #include "series/kernel_cache.h"
-#include "series/power_projection.h"
 #include "series/product.h"
 #include "series/short_names.h"
 

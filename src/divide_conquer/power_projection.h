@@ -1,7 +1,7 @@
 // The power projection: one linear functional w applied to the whole family
 // N_[r, r+t) (1 - z)^(m-1-t), 0 <= t < m, where N_y = 1 + z on odd rows y and 1
 // on even ones and N_[a, b) is their product over a <= y < b. It gives the right
-// edge of a free rectangle from its bottom row (series/free_rectangle.h).
+// edge of a free rectangle from its bottom row (divide_conquer/free_rectangle.h).
 //
 // N_[r, r+t) = (1 + z)^e, and (1 + z)^e = sum_i c_i (1 - z)^i with at most 32
 // terms modulo 2^32 (1 + z = 2 - (1 - z)), so every value is a 32-term sum of
@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
+#include "divide_conquer/binomial_spectra.h"
 #include "kernels/series_kernels.h"
 #include "kernels/tuning.h"
-#include "series/binomial_spectra.h"
 
 namespace pathcount {
 

@@ -1,4 +1,4 @@
-#include "series/binomial_powers.h"
+#include "divide_conquer/binomial_powers.h"
 
 #include <bit>
 #include <cassert>

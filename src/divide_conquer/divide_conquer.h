@@ -5,7 +5,7 @@
 // below it and by sources entering its left edge from column x0 - 1 (the
 // diagonal included); its output is its top row. A piece is split at the row ym
 // that halves its height plus width into the lower piece (x0, yb, ym), the free
-// rectangle [x0, w(ym)] x (ym, yt] (series/free_rectangle.h), fed by the lower
+// rectangle [x0, w(ym)] x (ym, yt] (divide_conquer/free_rectangle.h), fed by the lower
 // piece's top row and the left sources above ym, and the upper piece
 // (w(ym) + 1, ym, yt), fed only from its left: the rectangle's right column and
 // the diagonal from the split corner (w(ym), ym). Pieces and rectangles below

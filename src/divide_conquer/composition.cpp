@@ -1,11 +1,11 @@
-#include "series/composition.h"
+#include "divide_conquer/composition.h"
 
 #include <algorithm>
 #include <cassert>
 #include <vector>
 
+#include "divide_conquer/binomial_powers.h"
 #include "model/parity.h"
-#include "series/binomial_powers.h"
 #include "series/product.h"
 #include "series/short_names.h"
 

@@ -1,5 +1,5 @@
 // The transforms of (1 - z)^m kept within one count for the series trees
-// (series/power_projection.h, series/composition.h): every node of a tree
+// (divide_conquer/power_projection.h, divide_conquer/composition.h): every node of a tree
 // multiplies by (1 - z)^m1, m1 half its size, and the nodes of one level, like
 // the trees of rectangles of one shape, share their sizes, so the spectrum is
 // made once and each node's product costs two transforms per prime instead of

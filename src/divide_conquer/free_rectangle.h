@@ -7,8 +7,8 @@
 // Written over the one denominator (1 - z)^-b, every transfer is a polynomial
 // and nothing divides (N_y = 1 + z on odd rows y, 1 on even ones):
 //   bottom -> top:   B (1 + z)^d (1 - z)^-b mod z^a, one product;
-//   left -> top:     H (1 - z)^-b, H the composition tree (series/composition.h);
-//   bottom -> right: the power projection (series/power_projection.h) of the
+//   left -> top:     H (1 - z)^-b, H the composition tree (divide_conquer/composition.h);
+//   bottom -> right: the power projection (divide_conquer/power_projection.h) of the
 //                    top coefficients of B N_y0 (1 - z)^-b;
 //   left -> right:   two Toeplitz convolutions, one per parity of the source's
 //                    row, whose kernels depend only on (a, b, parity): free
@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
+#include "divide_conquer/binomial_spectra.h"
 #include "kernels/series_kernels.h"
 #include "kernels/tuning.h"
 #include "series/binomial.h"
-#include "series/binomial_spectra.h"
 
 namespace pathcount {
 
@@ -43,7 +43,7 @@ struct rectangle_spectra {
 
 // Each transfer adds into its output: top holds a values, right b; bottom a,
 // src b (src[j - 1] = S_j). `rows` has max_count >= max(a + 1, b / 2 + 33).
-// `leaf` is the trees' leaf size (series/power_projection.h). `kept`: transforms
+// `leaf` is the trees' leaf size (divide_conquer/power_projection.h). `kept`: transforms
 // kept across calls (null: none beyond the call).
 void add_bottom_to_top(const free_rectangle& r, const std::uint32_t* bottom, std::uint32_t* top,
                        const binomial_rows& rows, const series_kernels& k);

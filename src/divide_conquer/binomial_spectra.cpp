@@ -1,9 +1,9 @@
-#include "series/binomial_spectra.h"
+#include "divide_conquer/binomial_spectra.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "series/binomial_powers.h"
+#include "divide_conquer/binomial_powers.h"
 
 namespace pathcount {
 binomial_spectra::binomial_spectra(std::int64_t budget_bytes, int max_log)

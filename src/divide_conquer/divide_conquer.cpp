@@ -1,13 +1,13 @@
-#include "engine/divide_conquer.h"
+#include "divide_conquer/divide_conquer.h"
 
 #include <algorithm>
 #include <cassert>
 
 #include "control/stop.h"
+#include "divide_conquer/free_rectangle.h"
 #include "kernels/kernels.h"
 #include "model/parity.h"
 #include "series/binomial.h"
-#include "series/free_rectangle.h"
 #include "series/short_names.h"
 
 namespace pathcount {

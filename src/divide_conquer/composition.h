@@ -1,8 +1,8 @@
 // The composition, the transpose of the power projection
-// (series/power_projection.h): sources s_t entering at rows r + t, each carried
+// (divide_conquer/power_projection.h): sources s_t entering at rows r + t, each carried
 // to the top as s_t N_[r+t, r+m-1) (1 - z)^t, summed. It gives a free
 // rectangle's top row from its left edge, over the common denominator
-// (1 - z)^-m (series/free_rectangle.h).
+// (1 - z)^-m (divide_conquer/free_rectangle.h).
 //
 // N_[r+t, r+m-1) = (1 + z)^e = sum_i c_i (1 - z)^i with at most 32 terms, so the
 // sum is sum_u sigma_u (1 - z)^u with sigma a 32-term sum per source; that
@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
+#include "divide_conquer/binomial_spectra.h"
 #include "kernels/series_kernels.h"
 #include "kernels/tuning.h"
-#include "series/binomial_spectra.h"
 
 namespace pathcount {
 

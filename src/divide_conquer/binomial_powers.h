@@ -40,8 +40,8 @@ struct one_plus_z_walk {
   }
 };
 
-// Where a node of the series trees (series/power_projection.h,
-// series/composition.h) of m >= 2 values splits: at the largest power of two
+// Where a node of the series trees (divide_conquer/power_projection.h,
+// divide_conquer/composition.h) of m >= 2 values splits: at the largest power of two
 // below m. A node's product takes a transform of at least its own length, so
 // the left child and every node under it, powers of two long, fill their
 // transforms exactly; only the right remainders are uneven (halving instead

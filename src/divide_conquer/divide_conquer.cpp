@@ -34,19 +34,7 @@ class counter {
     poll_stop();
     const i64 a = cols(yt) - x0;
     assert(a >= 1 && yt > yb);
-    // Rows that do not reach column x0 hold no point of the piece: their sources
-    // are dropped, and the row below the first one that does is all zeros here.
-    if (cols(yb + 1) <= x0) {
-      i64 lo = yb + 1, hi = yt;  // cols(lo) <= x0 < cols(hi)
-      while (hi - lo > 1) {
-        const i64 mid = lo + (hi - lo) / 2;
-        (cols(mid) <= x0 ? lo : hi) = mid;
-      }
-      if (src) src += lo - yb;
-      yb = lo;
-      bottom = nullptr;
-      nb = 0;
-    }
+    if (cols(yb + 1) <= x0) skip_rows_left_of(x0, yb, yt, bottom, nb, src);
     const i64 h = yt - yb;
     if (h < 2 || h * a <= t_.piece_leaf_area) {
       ++stats_.swept_pieces;
@@ -55,14 +43,35 @@ class counter {
     }
     if (cols(yb + 1) == cols(yt)) {  // one run: a free rectangle
       ++stats_.rectangle_pieces;
-      std::vector<u32> b(sz(a), 0u);
-      if (bottom) std::copy(bottom, bottom + nb, b.begin());
-      rectangle({a, h, is_odd(yb)}, b.data(), src, out, nullptr);
+      rectangle_piece({a, h, is_odd(yb)}, bottom, nb, src, out);
       return;
     }
-    // The split row: the first whose height plus width above the piece's bottom
-    // corner reaches half the piece's.
-    const i64 half = (h + a) / 2;
+    ++stats_.splits;
+    split(x0, yb, yt, split_row(x0, yb, yt), bottom, nb, src, out, last_only);
+  }
+
+ private:
+  // Rows that do not reach column x0 hold no point of the piece: their sources
+  // are dropped, and the row below the first one that does is all zeros here.
+  // Moves yb up to that row below. Precondition: cols(yb + 1) <= x0 < cols(yt).
+  void skip_rows_left_of(i64 x0, i64& yb, i64 yt, const u32*& bottom, i64& nb,
+                         const u32*& src) const {
+    i64 lo = yb + 1, hi = yt;  // cols(lo) <= x0 < cols(hi)
+    while (hi - lo > 1) {
+      const i64 mid = lo + (hi - lo) / 2;
+      (cols(mid) <= x0 ? lo : hi) = mid;
+    }
+    if (src) src += lo - yb;
+    yb = lo;
+    bottom = nullptr;
+    nb = 0;
+  }
+
+  // Where the piece (x0, yb, yt) splits: the first row whose height plus width
+  // above the piece's bottom corner reaches half the piece's (its height plus
+  // its top row's width).
+  i64 split_row(i64 x0, i64 yb, i64 yt) const {
+    const i64 half = (yt - yb + cols(yt) - x0) / 2;
     i64 lo = yb + 1, hi = yt - 1;
     while (lo < hi) {
       const i64 mid = lo + (hi - lo) / 2;
@@ -72,8 +81,22 @@ class counter {
         lo = mid + 1;
       }
     }
-    const i64 ym = lo;
-    ++stats_.splits;
+    return lo;
+  }
+
+  // A piece that is one run: the free rectangle r over its bottom row (nb
+  // values, zeros past them).
+  void rectangle_piece(const free_rectangle& r, const u32* bottom, i64 nb, const u32* src,
+                       u32* out) {
+    std::vector<u32> b(sz(r.a), 0u);
+    if (bottom) std::copy(bottom, bottom + nb, b.begin());
+    rectangle(r, b.data(), src, out, nullptr);
+  }
+
+  // The piece (x0, yb, yt) split at row ym: the lower piece, the free rectangle
+  // above it, and the upper piece to the rectangle's right, fed by it.
+  void split(i64 x0, i64 yb, i64 yt, i64 ym, const u32* bottom, i64 nb, const u32* src, u32* out,
+             bool last_only) {
     const i64 low_a = cols(ym) - x0;
     std::vector<u32> low(sz(low_a));
     piece(x0, yb, ym, bottom, nb, src, low.data());
@@ -92,17 +115,22 @@ class counter {
       out[low_a - 1] = right[sz(r.b - 1)];
       return;
     }
-    // The upper piece's sources: sideways from the rectangle's right column, and
-    // diagonally from it (from the split corner for its first row).
-    std::vector<u32> up(sz(r.b));
-    for (i64 j = 1; j <= r.b; ++j) {
-      const u32 below = j == 1 ? low[sz(low_a - 1)] : right[sz(j - 2)];
-      up[sz(j - 1)] = right[sz(j - 1)] + (is_odd(ym + j - 1) ? below : 0u);
-    }
+    const std::vector<u32> up = upper_sources(ym, r.b, low[sz(low_a - 1)], right.data());
     piece(x0 + low_a, ym, yt, nullptr, 0, up.data(), out + low_a, last_only);
   }
 
- private:
+  // The upper piece's sources, rows ym + 1 .. ym + b: sideways from the
+  // rectangle's right column, and diagonally from it (from the split corner,
+  // whose value is `corner`, for its first row).
+  static std::vector<u32> upper_sources(i64 ym, i64 b, u32 corner, const u32* right) {
+    std::vector<u32> up(sz(b));
+    for (i64 j = 1; j <= b; ++j) {
+      const u32 below = j == 1 ? corner : right[j - 2];
+      up[sz(j - 1)] = right[j - 1] + (is_odd(ym + j - 1) ? below : 0u);
+    }
+    return up;
+  }
+
   void sweep_piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out) {
     const i64 a = cols(yt) - x0;
     std::fill(out, out + a, 0u);

@@ -31,25 +31,66 @@ std::vector<u32> reversed_top(const u32* top, i64 c, i64 b) {
   return w;
 }
 
+// The parts of a shape's kept spectra (rectangle_spectra::kernels, keyed by a,
+// b, part and length): the left -> right kernels from even and from odd rows,
+// (1 - z)^-b, and bottom -> top's kernel above an even and an odd bottom row.
+enum kept_part : int {
+  right_from_even = 0,
+  right_from_odd = 1,
+  inverse_power_part = 2,
+  top_from_even = 3,
+  top_from_odd = 4,
+};
+
+// out[0, n) += part.
+void add_into(u32* out, const std::vector<u32>& part, i64 n) {
+  for (i64 i = 0; i < n; ++i) out[i] += part[sz(i)];
+}
+
+// Bottom -> top's kernel: (1 + z)^d (1 - z)^-b mod z^a, d the odd rows crossed.
+std::vector<u32> bottom_to_top_kernel(const free_rectangle& r, const binomial_rows& rows,
+                                      const series_kernels& k) {
+  const i64 y0 = r.y0_odd ? 1 : 0;
+  std::vector<u32> g(sz(r.a)), scratch(sz(r.a + 31));
+  full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, g.data(), scratch.data(), k);
+  return g;
+}
+
+// Left -> top's numerator: H, b values, from the composition tree.
+std::vector<u32> composed_sources(const free_rectangle& r, const u32* src, const series_kernels& k,
+                                  i64 leaf, binomial_spectra* kept) {
+  std::vector<u32> h(sz(r.b));
+  composition(src, r.b, !r.y0_odd, h.data(), k, leaf, kept);
+  return h;
+}
+
+// Bottom -> right from W's top c = min(a, b) coefficients: their power
+// projection, added into right.
+void add_projected_top(const free_rectangle& r, const u32* w_top, u32* right,
+                       const series_kernels& k, i64 leaf, binomial_spectra* kept) {
+  const std::vector<u32> w = reversed_top(w_top, std::min(r.a, r.b), r.b);
+  std::vector<u32> out(sz(r.b));
+  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf, kept);
+  add_into(right, out, r.b);
+}
+
 }  // namespace
 
 void add_bottom_to_top(const free_rectangle& r, const u32* bottom, u32* top,
                        const binomial_rows& rows, const series_kernels& k) {
-  const i64 y0 = r.y0_odd ? 1 : 0;
-  std::vector<u32> g(sz(r.a)), scratch(sz(r.a + 31)), part(sz(r.a));
-  full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, g.data(), scratch.data(), k);
+  const std::vector<u32> g = bottom_to_top_kernel(r, rows, k);
+  std::vector<u32> part(sz(r.a));
   multiply_truncated(bottom, g.data(), r.a, part.data(), k);
-  for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+  add_into(top, part, r.a);
 }
 
 void add_left_to_top(const free_rectangle& r, const u32* src, u32* top, const binomial_rows& rows,
                      const series_kernels& k, i64 leaf, rectangle_spectra* kept) {
-  std::vector<u32> h(sz(r.b));
-  composition(src, r.b, !r.y0_odd, h.data(), k, leaf, kept ? &kept->binomials : nullptr);
+  const std::vector<u32> h = composed_sources(r, src, k, leaf, kept ? &kept->binomials : nullptr);
   const std::vector<u32> c = inverse_power(r.b, r.a, rows);
   std::vector<u32> part(sz(r.a));
   multiply_window(h.data(), std::min(r.a, r.b), c.data(), r.a, 0, r.a, part.data(), k);
-  for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+  add_into(top, part, r.a);
 }
 
 void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
@@ -64,11 +105,7 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
   const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
   std::vector<u32> w_top(sz(c));
   multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
-  const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
-  std::vector<u32> out(sz(r.b));
-  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf,
-                   kept ? &kept->binomials : nullptr);
-  for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
+  add_projected_top(r, w_top.data(), right, k, leaf, kept ? &kept->binomials : nullptr);
 }
 
 void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even, u32* from_odd) {
@@ -125,23 +162,23 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
       s.assign(kernel[p].data(), r.b, 0, log_n, spectrum::side::right, k);
     };
     spectrum* aside = kept->aside;
-    const spectrum& k0 =
-        kept->kernels.get(r.a, r.b, 0, log_n, aside[0], [&](spectrum& s) { make(0, s); });
-    const spectrum& k1 =
-        kept->kernels.get(r.a, r.b, 1, log_n, aside[1], [&](spectrum& s) { make(1, s); });
+    const spectrum& k0 = kept->kernels.get(r.a, r.b, right_from_even, log_n, aside[0],
+                                           [&](spectrum& s) { make(0, s); });
+    const spectrum& k1 = kept->kernels.get(r.a, r.b, right_from_odd, log_n, aside[1],
+                                           [&](spectrum& s) { make(1, s); });
     spectrum s0, s1;
     s0.assign(split[0].data(), r.b, 0, log_n, spectrum::side::left, k);
     s1.assign(split[1].data(), r.b, 0, log_n, spectrum::side::left, k);
     const spectrum* pairs[4] = {&s0, &k0, &s1, &k1};
     window_of_sum(pairs, 2, 0, r.b, part.data(), k);
-    for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+    add_into(right, part, r.b);
     return;
   }
   std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
   right_edge_kernels(r.a, r.b, rows, kernel[0].data(), kernel[1].data());
   for (int p = 0; p < 2; ++p) {
     multiply_truncated(split[p].data(), kernel[p].data(), r.b, part.data(), k);
-    for (i64 j = 0; j < r.b; ++j) right[j] += part[sz(j)];
+    add_into(right, part, r.b);
   }
 }
 
@@ -161,32 +198,30 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
     }
     return;
   }
-  const int y0 = r.y0_odd ? 1 : 0;
-  // Parts 2 and 3 + y0 of the shape's kept spectra (0 and 1 are the left ->
-  // right kernels): (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each.
+  // (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each, kept by shape.
   spectrum* aside = kept->aside;
-  const spectrum& inv = kept->kernels.get(r.a, r.b, 2, log_n, aside[0], [&](spectrum& s) {
-    const std::vector<u32> c = inverse_power(r.b, r.a, rows);
-    s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
-  });
+  const spectrum& inv =
+      kept->kernels.get(r.a, r.b, inverse_power_part, log_n, aside[0], [&](spectrum& s) {
+        const std::vector<u32> c = inverse_power(r.b, r.a, rows);
+        s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
+      });
   spectrum b_hat;
   b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
   if (top) {
-    const spectrum& g = kept->kernels.get(r.a, r.b, 3 + y0, log_n, aside[1], [&](spectrum& s) {
-      std::vector<u32> series(sz(r.a)), scratch(sz(r.a + 31));
-      full_rows_series(r.b, odd_rows(y0, y0 + r.b), r.a, rows, series.data(), scratch.data(), k);
+    const int g_part = r.y0_odd ? top_from_odd : top_from_even;
+    const spectrum& g = kept->kernels.get(r.a, r.b, g_part, log_n, aside[1], [&](spectrum& s) {
+      const std::vector<u32> series = bottom_to_top_kernel(r, rows, k);
       s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
     });
     std::vector<u32> part(sz(r.a));
     spectrum h_hat;
     const spectrum* pairs[4] = {&b_hat, &g, &h_hat, &inv};
     if (src) {
-      std::vector<u32> h(sz(r.b));
-      composition(src, r.b, !r.y0_odd, h.data(), k, leaf, &kept->binomials);
+      const std::vector<u32> h = composed_sources(r, src, k, leaf, &kept->binomials);
       h_hat.assign(h.data(), std::min(r.a, r.b), 0, log_n, spectrum::side::left, k);
     }
     window_of_sum(pairs, src ? 2 : 1, 0, r.a, part.data(), k);
-    for (i64 i = 0; i < r.a; ++i) top[i] += part[sz(i)];
+    add_into(top, part, r.a);
   }
   if (right) {
     // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
@@ -200,10 +235,7 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
       const i64 t = first + i;  // coefficient t of the product is p[t - lo]
       w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
     }
-    const std::vector<u32> w = reversed_top(w_top.data(), c, r.b);
-    std::vector<u32> out(sz(r.b));
-    power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf, &kept->binomials);
-    for (i64 j = 0; j < r.b; ++j) right[j] += out[sz(j)];
+    add_projected_top(r, w_top.data(), right, k, leaf, &kept->binomials);
     if (src) add_left_to_right(r, src, right, rows, k, kept);
   }
 }

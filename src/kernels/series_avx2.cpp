@@ -207,7 +207,7 @@ template <int Stride>
 PATHCOUNT_AVX2 void window_dots_strided(const std::uint32_t* a, std::int64_t n,
                                         const std::uint32_t* b, std::int64_t count,
                                         std::uint32_t* out) {
-  constexpr std::int64_t chunk = 2048;
+  constexpr std::int64_t chunk = tuning::window_chunk;
   const __m256i live = _mm256_cmpgt_epi32(splat(static_cast<std::uint32_t>(count % 8)),
                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const std::int64_t full = count / 32 * 32, rest = count - full;

@@ -223,11 +223,13 @@ inline constexpr std::int64_t avx512_partial_wave_columns = 4;
 //   kernels/avx512.cpp): template arguments of each set's loops, fixed when
 //   they compile; the measurements that chose them are beside the sets'
 //   kernel_set definitions.
-// - The AVX2 window loops' chunk of 2048 terms of the long factor
-//   (kernels/series_avx2.cpp, window_dots_strided; the AVX-512 set runs the
-//   same loops), chosen so that a chunk and the part of the other factor it
-//   meets stay in the first-level cache at a box side of 10^5: a cache block
-//   like transform_block_log, it belongs here and has not been moved yet.
+
+// The AVX2 window loops (kernels/series_avx2.cpp, window_dots_strided; the
+// AVX-512 set runs the same loops) take the long factor this many terms at a
+// time for all their outputs, so that the chunk and the part of the other
+// factor it meets stay in the first-level cache however long the factor is.
+// Chosen, not measured (no figures were kept).
+inline constexpr std::int64_t window_chunk = 2048;
 
 }  // namespace tuning
 }  // namespace pathcount

@@ -20,13 +20,17 @@
 //   divide and conquer  a short curve as `bench/dc_bench curve` times it: "1 1 0 0 n n",
 //                    "10 7 0 0 n n" and "1 2 0 0 n 2n" for n = 10^5, 1.78 10^5 and
 //                    3.16 10^5 (the scalar set: a tenth of those, where it
-//                    crosses its sweep on Zen 3), seconds per L log2(L)^3 for L the
-//                    box's height plus width: the median of the nine in ns, with
-//                    their range in a comment above it and all nine after the
-//                    comparison.
-// Every count is checked before it is timed: against the scalar set's, and the
-// divide-and-conquer counts against the same set's count with divide and conquer
-// off (the scalar set's count would take minutes at the larger sizes).
+//                    crosses its sweep on Zen 3), each count in a process of its
+//                    own as the program makes it (tune runs itself again with
+//                    --dc-once), seconds per L log2(L)^3 for L the box's height plus
+//                    width: the median of the nine in ns, with their range in a
+//                    comment above it and all nine after the comparison.
+// Every count is checked: against the scalar set's before it is timed, and the
+// timed divide-and-conquer counts against the same set's count with divide and
+// conquer off (the scalar set's count would take minutes at the larger sizes).
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -70,6 +74,11 @@ double median_seconds(int runs, F&& f) {
 
 [[noreturn]] void fail(const char* what, const kernel_set& k) {
   std::fprintf(stderr, "tune: %s with %s differs from the scalar set\n", what, k.name);
+  std::exit(1);
+}
+
+[[noreturn]] void cannot(const char* what) {
+  std::fprintf(stderr, "tune: cannot %s\n", what);
   std::exit(1);
 }
 
@@ -234,6 +243,76 @@ struct dc_figure {
   double by_box[3][dc_sides];  // [slope][side]
 };
 
+// One divide-and-conquer count timed in a process of its own (`tune --dc-once SET
+// M N E1 E2`, started by dc_seconds): seconds, then the count.
+int dc_once(int argc, char** argv) {
+  if (argc != 7) return 2;
+  const kernel_set* k = supported_kernel_set(argv[2]);
+  if (k == nullptr) return 2;
+  const problem p{std::atoi(argv[3]), std::atoi(argv[4]), 0, 0,
+                  std::atoi(argv[5]), std::atoi(argv[6])};
+  const staircase box = staircase::of(p);
+  const auto start = clock_type::now();
+  const std::uint32_t count = count_divide_conquer(box, *k->series);
+  const double s = std::chrono::duration<double>(clock_type::now() - start).count();
+  std::printf("%.9g %u\n", s, static_cast<unsigned>(count));
+  return 0;
+}
+
+// The seconds of p's divide-and-conquer count as the program pays them, in a
+// fresh process (this one run again, on the same cores): a count's first run in a
+// process takes its memory from the system and fills the kept kernels, which
+// later runs find ready (10 - 20% of the time at these sizes on a Zen 4). Fails
+// unless the count is `want`.
+double dc_seconds(const kernel_set& k, const problem& p, std::uint32_t want) {
+  char exe[4096];
+  const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (len <= 0) cannot("find this program to run it again");
+  exe[len] = 0;
+  std::string args[] = {exe,
+                        "--dc-once",
+                        k.name,
+                        std::to_string(p.m),
+                        std::to_string(p.n),
+                        std::to_string(p.e1),
+                        std::to_string(p.e2)};
+  char* argv[8] = {};
+  for (int i = 0; i < 7; ++i) argv[i] = args[i].data();
+  int out[2];
+  if (pipe(out) != 0) cannot("make a pipe");
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) cannot("fork");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execv(exe, argv);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double s = 0;
+  unsigned count = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text.c_str(), "%lf %u", &s, &count) != 2)
+    cannot("time divide and conquer in a process of its own");
+  if (count != want) {
+    std::fprintf(stderr,
+                 "tune: divide and conquer with %s differs from the count with it off on %d %d "
+                 "0 0 %d %d\n",
+                 k.name, p.m, p.n, p.e1, p.e2);
+    std::exit(1);
+  }
+  return s;
+}
+
 dc_figure divide_conquer_unit(const kernel_set& k, int runs) {
   const double from = &k == &scalar_kernels ? 1e4 : 1e5;
   const engine_options whole{
@@ -248,13 +327,15 @@ dc_figure divide_conquer_unit(const kernel_set& k, int runs) {
       const int m = dc_slopes[j][0], n = dc_slopes[j][1];
       const problem p{m, n, 0, 0, side, m < n ? 2 * side : side};
       const staircase box = staircase::of(p);
-      if (!box.start_admissible() || !box.target_admissible()) fail("divide and conquer box", k);
-      if (count_divide_conquer(box, *k.series) != count_paths(p, whole))
-        fail("divide and conquer", k);
+      if (!box.start_admissible() || !box.target_admissible())
+        cannot("count the divide-and-conquer curve: a corner outside the region");
+      const std::uint32_t want = count_paths(p, whole);
+      std::vector<double> t;
+      for (int r = 0; r < runs; ++r) t.push_back(dc_seconds(k, p, want));
+      std::sort(t.begin(), t.end());
       const double l = static_cast<double>(box.full_width() + box.height());
       const double lg = std::log2(l);
-      const double sec = median_seconds(runs, [&] { (void)count_divide_conquer(box, *k.series); });
-      f.by_box[j][i] = sec * 1e9 / (l * lg * lg * lg);
+      f.by_box[j][i] = t[t.size() / 2] * 1e9 / (l * lg * lg * lg);
       units.push_back(f.by_box[j][i]);
     }
   }
@@ -383,6 +464,7 @@ void compare(const kernel_set& k, const set_tuning& t) {
 
 int main(int argc, char** argv) {
   using namespace pathcount;
+  if (argc >= 2 && std::strcmp(argv[1], "--dc-once") == 0) return dc_once(argc, argv);
   std::vector<const kernel_set*> sets;
   for (int i = 1; i < argc; ++i) {
     const kernel_set* k = supported_kernel_set(argv[i]);

@@ -102,35 +102,34 @@ inline constexpr set_tuning avx2 = {
     .dc_ns_per_unit = 0.32,
 };
 
-// AVX-512. The step rates, the alone costs and the transform unit were measured
-// on an AMD EPYC (Zen 4) with `count_with SET [--steps]` on "1 64 0 0 20000
-// 1280050" and "300 1 0 0 9000000 30000" and bench/product_bench; the AVX-512
-// pass and products are unchanged since. The group costs are the AVX2 set's as
-// measured on Zen 3 (above), not measured with this set: its groups run the
-// same window loops (series_avx512.cpp takes the AVX2 ones) beside its own
-// transforms, whose unit is no larger, and a Zen 4 core is no slower per clock
-// and clocks higher, so they overstate the cost if anything: where in doubt the
-// set steps, as it would with its own figures. (With the Zen 4 group cost of the
-// engine before the kept kernels and block windows, 8.9 ns per column, the
-// crossover sat at 347 rows; those groups cost 3.4 - 4.8 ns per column on Zen 3
-// now.) bench/tune re-measures all of it on a CPU with AVX-512; the machine this
-// file was last tuned on has none.
+// AVX-512, measured on an AMD EPYC (Zen 4: family 25, model 17) by bench/tune,
+// pinned to one core with the other cores idle, the first of three such runs
+// (over the three: step rate 41.0 - 43.3 points per ns, group / alone 2.45 -
+// 2.54 / 47.9 - 52.2 ns per column, column step rate 35.5 - 35.9, turned group
+// / alone 2.93 - 3.12 / 51.6 - 55.5, far 2.52 - 3.11 / 3.33 - 3.58, transform
+// unit 21.9 - 22.8, cut-offs 4 - 7 and 16 - 29; divide and conquer 0.221 -
+// 0.222, each count timed in a process of its own, as the program pays it).
+// On that machine `bench/dc_bench curve avx512 316228` with these figures
+// picks the faster way, or one within 2% of it, at every point of the curve.
+// Between its points it can be about 20% off: divide and conquer's time jumps
+// where height plus width passes 2^19 (its transforms double), which one smooth
+// figure does not follow (slope 1: it pays at n = 2.5 10^5 but is still swept,
+// and costs more than the sweep just past the jump, n = 2.6 - 2.9 10^5).
 inline constexpr set_tuning avx512 = {
-    .costs = {.step_points_per_ns = 39,
-              .group_ns_per_column = avx2.costs.group_ns_per_column,
-              .alone_ns_per_column = 45,
-              .column_step_points_per_ns = 41,
-              .turned_group_ns_per_column = avx2.costs.turned_group_ns_per_column,
-              .turned_alone_ns_per_column = 45,
-              .far_group_ns_per_column = avx2.costs.far_group_ns_per_column,
-              .far_turned_group_ns_per_column = avx2.costs.far_turned_group_ns_per_column},
-    .transform_unit = 23,
-    .min_pass_width = 12,
-    .min_step_width = 16,
-    // Not measured (no AVX-512 where the divide and conquer was built): taken as
-    // no faster than with AVX2, so that it keeps the AVX-512 sweep at least as
-    // long as it should.
-    .dc_ns_per_unit = 0.32,
+    .costs = {.step_points_per_ns = 42.3,
+              .group_ns_per_column = 2.54,
+              .alone_ns_per_column = 47.9,
+              .column_step_points_per_ns = 35.8,
+              .turned_group_ns_per_column = 2.99,
+              .turned_alone_ns_per_column = 51.6,
+              .far_group_ns_per_column = 2.63,
+              .far_turned_group_ns_per_column = 3.35},
+    .transform_unit = 22.8,
+    .min_pass_width = 7,
+    .min_step_width = 29,
+    // bench/tune: 0.178 - 0.237 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
+    // `1 2 0 0 n 2n`, n = 100000 - 316227 (the median).
+    .dc_ns_per_unit = 0.221,
 };
 
 // The periodic closed form (series/periodic_walk.h), ns per column of the box:

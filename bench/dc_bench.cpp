@@ -10,8 +10,9 @@
 //                                  the count), the divide and conquer with the
 //                                  given leaf sizes (divide_conquer/divide_conquer.h).
 // SET: scalar or a kernel set this CPU supports (default: the best one). The
-// whole-box count is the engine with divide and conquer off (its grouped runs
-// and the sweep); "dc" is count_divide_conquer alone.
+// whole-box count is the engine with divide and conquer off (its grouped runs,
+// the sweep, or for `1 2` boxes the periodic closed form); "dc" is
+// count_divide_conquer alone.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -1,8 +1,9 @@
-// The driver: cap the address space at what the machine can give, read the six
-// values, store the bounds, call f once from the start point, print the count in
-// decimal with no line terminator. Exit status 1, with
+// The driver: read the six values, cap the address space at what the machine
+// can give, store the bounds, call f once from the start point, print the count
+// in decimal with no line terminator. Exit status 1, with
 // one line on standard error, only when the count's memory cannot be had or the
 // count cannot be written.
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -14,10 +15,14 @@
 int main() {
   using namespace pathcount;
   using namespace pathcount::surface;
-  // A count the machine cannot hold fails as its allocation fails, with the
-  // line below, rather than by the kernel's out-of-memory killer.
-  cap_address_space();
   const problem input = read_problem(stdin);
+  // A count the machine cannot hold fails as its allocation fails, with the
+  // line below, rather than by the kernel's out-of-memory killer. A box whose
+  // sides add up to less than 2^16 needs a few megabytes whichever way it is
+  // counted, so it skips the cap's reads of /proc (a fifth of the start-up).
+  if (std::int64_t{input.e1} - input.s1 + (std::int64_t{input.e2} - input.s2) >= (1 << 16)) {
+    cap_address_space();
+  }
   m = input.m;
   n = input.n;
   e1 = input.e1;

@@ -1,15 +1,15 @@
-// Reads the figures from /proc and the control-group file system; anything
-// that cannot be read counts as no limit.
+// Reads the figures from /proc and the control-group file system with plain
+// reads (no streams: the program pays this at every start); anything that
+// cannot be read counts as no limit.
 #include "control/memory.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pathcount {
@@ -24,15 +24,26 @@ bytes least(bytes a, bytes b) {
   return std::min(*a, *b);
 }
 
+// A small file's text (its first 4 KiB at most); empty when it cannot
+// be read.
+std::string small_file(const char* path) {
+  char buf[4096];
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::size_t n = 0;
+  for (ssize_t r; n + 1 < sizeof buf && (r = read(fd, buf + n, sizeof buf - 1 - n)) > 0;)
+    n += static_cast<std::size_t>(r);
+  close(fd);
+  return std::string(buf, n);
+}
+
 // A limit file's value: a number of bytes, or nothing for "max", a value so
 // large that it means no limit, or a file that cannot be read.
 bytes limit_file(const std::string& path) {
-  std::ifstream in(path);
-  std::string word;
-  if (!(in >> word) || word.empty() || word == "max") return std::nullopt;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(word.c_str(), &end, 10);
-  if (*end != '\0' || v >= (std::uint64_t{1} << 62)) return std::nullopt;
+  const std::string text = small_file(path.c_str());
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (v >= (std::uint64_t{1} << 62)) return std::nullopt;
   return v;
 }
 
@@ -48,9 +59,13 @@ bytes group_limit(const std::string& root, std::string path, const char* file) {
 }
 
 bytes control_group_limit() {
-  std::ifstream in("/proc/self/cgroup");
+  const std::string groups = small_file("/proc/self/cgroup");
   bytes l;
-  for (std::string line; std::getline(in, line);) {
+  for (std::size_t at = 0; at < groups.size();) {
+    std::size_t end = groups.find('\n', at);
+    if (end == std::string::npos) end = groups.size();
+    const std::string line = groups.substr(at, end - at);
+    at = end + 1;
     // "id:controllers:path"; v2 has id 0 and no controllers.
     const std::size_t a = line.find(':'), b = line.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) continue;
@@ -65,18 +80,18 @@ bytes control_group_limit() {
   return l;
 }
 
+// A "Name:   N kB" line of /proc/meminfo, in bytes.
+bytes meminfo_field(const std::string& info, const char* name) {
+  const std::size_t at = info.find(name);
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoull(info.c_str() + at + std::strlen(name), nullptr, 10) * 1024;
+}
+
 bytes machine_free() {
-  std::ifstream in("/proc/meminfo");
-  bytes available, swap;
-  for (std::string name; in >> name;) {
-    std::uint64_t kib = 0;
-    in >> kib;
-    if (name == "MemAvailable:") available = kib * 1024;
-    if (name == "SwapFree:") swap = kib * 1024;
-    in.ignore(64, '\n');
-  }
+  const std::string info = small_file("/proc/meminfo");
+  const bytes available = meminfo_field(info, "\nMemAvailable:");
   if (!available) return std::nullopt;
-  return *available + swap.value_or(0);
+  return *available + meminfo_field(info, "\nSwapFree:").value_or(0);
 }
 
 bytes soft_limit(int resource) {
@@ -91,9 +106,11 @@ struct mapped {
   std::uint64_t size, resident;
 };
 std::optional<mapped> mapped_now() {
-  std::ifstream in("/proc/self/statm");
-  std::uint64_t size = 0, resident = 0;
-  if (!(in >> size >> resident)) return std::nullopt;
+  const std::string statm = small_file("/proc/self/statm");
+  char* end = nullptr;
+  const std::uint64_t size = std::strtoull(statm.c_str(), &end, 10);
+  if (end == statm.c_str()) return std::nullopt;
+  const std::uint64_t resident = std::strtoull(end, nullptr, 10);
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   return mapped{size * page, resident * page};
 }

@@ -133,10 +133,9 @@ inline constexpr set_tuning avx512 = {
 };
 
 // The periodic closed form (series/periodic_walk.h), ns per column of the box:
-// four rows of binomials and six dot products, the same scalar loops whatever
+// four rows of binomials and two dot products, the same scalar loops whatever
 // the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one pinned core:
-// 17 - 37 ns per column for period 2 and 11 - 15 for period 16, from 10^3 to
-// 10^6 columns.
+// 11 - 25 ns per column for periods 2 and 16, from 10^3 to 10^6 columns.
 inline constexpr double periodic_ns_per_column = 20;
 
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths

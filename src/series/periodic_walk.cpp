@@ -1,6 +1,6 @@
 // The closed form as dot products: with P_a the row of (1 + u)^a and N_b that of
-// (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is sum over i of q_i times the
-// dot product of P_a[0 .. W - i] with N_b[W - i .. 0].
+// (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is the dot product of the row of
+// q(u) (1 + u)^a (P_a shifted and scaled by q's three terms) with N_b[W .. 0].
 #include "series/periodic_walk.h"
 
 #include <cassert>
@@ -20,14 +20,15 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
   rows.fill_power(a, w + 1, p.data());
   poll_stop();
   rows.fill(b - 1, w + 1, n.data());
-  std::uint32_t s[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    poll_stop();
-    const std::int64_t top = w - i;
-    for (std::int64_t j = 0; j <= top; ++j)
-      s[i] += p[static_cast<std::size_t>(j)] * n[static_cast<std::size_t>(top - j)];
-  }
-  return s[0] - c1 * s[1] - c2 * s[2];
+  poll_stop();
+  // One dot product of n reversed with the coefficients of q(u) (1 + u)^a,
+  // p[j] - c1 p[j - 1] - c2 p[j - 2], made on the fly.
+  const std::uint32_t* pp = p.data();
+  const std::uint32_t* nn = n.data();
+  std::uint32_t s = pp[0] * nn[w];
+  if (w >= 1) s += (pp[1] - c1 * pp[0]) * nn[w - 1];
+  for (std::int64_t j = 2; j <= w; ++j) s += (pp[j] - c1 * pp[j - 1] - c2 * pp[j - 2]) * nn[w - j];
+  return s;
 }
 
 }  // namespace

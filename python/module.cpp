@@ -152,15 +152,24 @@ void run_count(const six& v, std::stop_token stop, outcome& o) {
   o.ended.notify_all();
 }
 
-// Counts estimated to take this long or more run on a thread of their own,
-// so that the calling thread can see signals while it waits.
-constexpr double watched_seconds = 0.02;
+// A box of at most this many points counts within milliseconds whichever way
+// it is counted: it runs on the calling thread. Larger ones run on a thread of
+// their own, so that the calling thread can see signals while it waits (a
+// thread costs tens of microseconds; deciding by the box, not by the chooser's
+// estimate, spares a second pass over the boundary's corners).
+constexpr double watched_points = 1 << 20;
+
+bool small_box(const six& v) {
+  const double w = static_cast<double>(std::int64_t{v.e1} - v.s1 + 1);
+  const double h = static_cast<double>(std::int64_t{v.e2} - v.s2 + 1);
+  return w <= 0 || h <= 0 || w * h <= watched_points;
+}
 
 std::int32_t count(integer m, integer n, integer s1, integer s2, integer e1, integer e2) {
   const six v = checked("count", m, n, s1, s2, e1, e2);
   outcome o;
   bool interrupted = false;
-  if (pathcount::estimate(v.m, v.n, v.s1, v.s2, v.e1, v.e2).seconds < watched_seconds) {
+  if (small_box(v)) {
     const py::gil_scoped_release unlocked;
     run_count(v, {}, o);
   } else {

@@ -232,9 +232,8 @@ def test_ctrl_c_stops_a_count_with_keyboard_interrupt():
 
 
 def test_long_count_off_the_main_thread_is_right(program):
-    # Long enough to be counted on a thread of its own and watched.
+    # Large enough (over 2^20 points) to be counted on a thread of its own and watched.
     box = (1, 1, 0, 0, 100000, 100000)
-    assert pathcount.estimate(*box).seconds >= 0.02
     got = []
     t = threading.Thread(target=lambda: got.append(pathcount.count(*box)))
     t.start()

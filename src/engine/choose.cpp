@@ -44,6 +44,17 @@ double others_at_least(const staircase& box, std::int64_t period, const kernel_s
   return std::min(dc_ns, columns * per_column);
 }
 
+// The closed form, if the staircase has an even period and the form is cheaper
+// than `other` (or the rule takes it wherever it can).
+std::optional<plan> periodic_if_cheaper(const staircase& box,
+                                        const std::optional<period_shape>& shape, double other,
+                                        periodic_rule rule) {
+  if (!shape || shape->period % 2 != 0) return std::nullopt;
+  const plan closed = periodic_plan(box, *shape);
+  if (rule == periodic_rule::always || closed.ns < other) return closed;
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* strategy_name(strategy s) {
@@ -66,7 +77,7 @@ const char* strategy_name(strategy s) {
   return "?";
 }
 
-plan choose(const staircase& box, const engine_options& opt) {
+plan choose(const staircase& box, const engine_options& opt, std::vector<row_run>* turned_runs) {
   if (!box.start_admissible() || !box.target_admissible()) return {strategy::no_path, 0};
   if (opt.closed_forms && box.width(box.s2) == box.full_width()) return {strategy::free_box, 0};
   const kernel_set& k = *opt.kernels;
@@ -81,19 +92,20 @@ plan choose(const staircase& box, const engine_options& opt) {
   const bool periodic_candidate = opt.closed_forms && opt.periodic != periodic_rule::never;
   if (periodic_candidate) {
     const std::optional<period_shape> shape = find_period(box);
-    if (shape && shape->period % 2 == 0) {
-      const plan closed = periodic_plan(box, *shape);
-      const double dc_bound = dc_candidate ? dc_ns : std::numeric_limits<double>::infinity();
-      if (opt.periodic == periodic_rule::always ||
-          closed.ns < others_at_least(box, shape->period, k, dc_bound))
-        return closed;
-    }
+    const double dc_bound = dc_candidate ? dc_ns : std::numeric_limits<double>::infinity();
+    const double other = shape ? others_at_least(box, shape->period, k, dc_bound) : 0;
+    if (const std::optional<plan> closed = periodic_if_cheaper(box, shape, other, opt.periodic))
+      return *closed;
   }
+  // The turned count works a run at a time: it gets the runs of this pass.
+  const bool counted_turned = opt.columns && wide;
+  if (turned_runs != nullptr) turned_runs->clear();
   run_costs costs(box.e2);
   period_finder period{width};
   for_each_row_run(box, [&](const row_run& r) {
     costs.add(r, k);
     if (periodic_candidate) period.add(r);
+    if (counted_turned && turned_runs != nullptr) turned_runs->push_back(r);
     // Once divide and conquer is sure to pay and the closed form is ruled out,
     // the rest cannot change the choice.
     return !dc_candidate || costs.whole_ns[wide] <= dc_ns ||
@@ -101,18 +113,18 @@ plan choose(const staircase& box, const engine_options& opt) {
   });
   // The same with the runs' costs in hand (and rows past 2^24, which the test
   // without the pass leaves alone).
-  if (const std::optional<period_shape> shape = period.shape();
-      periodic_candidate && shape && shape->period % 2 == 0) {
-    const plan closed = periodic_plan(box, *shape);
+  if (periodic_candidate) {
     const double other =
         dc_candidate ? std::min(dc_ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
-    if (opt.periodic == periodic_rule::always || closed.ns < other) return closed;
+    if (const std::optional<plan> closed =
+            periodic_if_cheaper(box, period.shape(), other, opt.periodic))
+      return *closed;
   }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
   if (dc_candidate && costs.whole_ns[wide] > dc_ns) return {strategy::divide_conquer, dc_ns};
   // Memory goes with the side the count runs along: take the shorter one.
   // (Turned round, so that a pass of the kernels carries many columns at once.)
-  if (opt.columns && wide) {
+  if (counted_turned) {
     return {strategy::turned_groups, opt.closed_forms ? costs.whole_ns[1] : costs.stepped_ns[1]};
   }
   // Rows with no run worth a jump are swept with their widths read off the

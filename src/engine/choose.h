@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/count.h"
+#include "model/runs.h"
 #include "model/staircase.h"
 #include "series/periodic_walk.h"
 
@@ -37,8 +39,12 @@ struct plan {
 };
 
 // Preconditions: `opt.kernels` is not null. Costs at most one pass over the
-// box's runs of rows, kept none of them, and stops early once divide and conquer
-// is sure to pay and the staircase is known not to be periodic.
-plan choose(const staircase& box, const engine_options& opt);
+// box's runs of rows, and stops early once divide and conquer is sure to pay and
+// the staircase is known not to be periodic. The runs are kept only for the
+// turned count, which works a run at a time: when `turned_runs` is given and
+// the box is counted turned, it receives them (all of them when the plan is
+// turned_groups), so that the count does not find them again.
+plan choose(const staircase& box, const engine_options& opt,
+            std::vector<row_run>* turned_runs = nullptr);
 
 }  // namespace pathcount

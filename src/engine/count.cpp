@@ -3,6 +3,9 @@
 // run at a time.
 #include "engine/count.h"
 
+#include <cassert>
+#include <vector>
+
 #include "control/stop.h"
 #include "divide_conquer/divide_conquer.h"
 #include "engine/choose.h"
@@ -43,7 +46,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt,
 std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   const staircase box = staircase::of(p);
   const kernel_set& k = *opt.kernels;
-  const plan chosen = choose(box, opt);
+  std::vector<row_run> turned_runs;
+  const plan chosen = choose(box, opt, &turned_runs);
   switch (chosen.how) {
     case strategy::no_path:
       return 0;
@@ -53,7 +57,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
       return count_divide_conquer(box, *k.series);
     case strategy::turned_groups: {
       const grouping how = opt.closed_forms ? turned_grouping : grouping{jump_rule::never, 1, 0};
-      return count_columns_grouped(box, column_runs(row_runs(box)), k, how);
+      assert(!turned_runs.empty());
+      return count_columns_grouped(box, column_runs(turned_runs), k, how);
     }
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);

@@ -48,6 +48,7 @@
 #include "engine/count.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
+#include "kernels/cpu_figures.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
 #include "model/runs.h"
@@ -314,7 +315,7 @@ double dc_seconds(const kernel_set& k, const problem& p, std::uint32_t want) {
 }
 
 dc_figure divide_conquer_unit(const kernel_set& k, int runs) {
-  const double from = &k == &scalar_kernels ? 1e4 : 1e5;
+  const double from = std::strcmp(k.name, "scalar") == 0 ? 1e4 : 1e5;
   const engine_options whole{
       .kernels = &k, .closed_forms = true, .columns = true, .divide_conquer = false};
   dc_figure f{};
@@ -361,11 +362,12 @@ measured measure(const kernel_set& k) {
   t.costs.turned_group_ns_per_column = turned_jump_ns_per_column(k, false, runs);
   t.costs.turned_alone_ns_per_column = turned_jump_ns_per_column(k, true, runs);
   const auto far = static_cast<std::int32_t>(far_width);
-  const int far_runs = &k == &scalar_kernels ? 1 : runs;  // the scalar set takes a minute
+  const int far_runs =
+      std::strcmp(k.name, "scalar") == 0 ? 1 : runs;  // the scalar set takes a minute
   t.costs.far_group_ns_per_column = jump_ns_per_column(k, false, far_runs, far);
   t.costs.far_turned_group_ns_per_column = turned_jump_ns_per_column(k, false, far_runs, far);
   t.transform_unit = transform_unit(k, runs);
-  if (&k == &scalar_kernels) {
+  if (std::strcmp(k.name, "scalar") == 0) {
     t.min_pass_width = t.min_step_width = 1;  // the scalar loop itself
   } else {
     t.min_step_width = step_cut_off(k);
@@ -478,6 +480,12 @@ int main(int argc, char** argv) {
     for (auto* const* k = supported_kernel_sets(); *k; ++k) sets.push_back(*k);
   const std::string cpu = cpu_name();
   std::printf("// bench/tune on %s\n", cpu.c_str());
+  // The sets run with this CPU's figures; "file" below is those figures.
+  const cpu_model model = this_cpu();
+  const cpu_tuning* entry = tuning_cpu(model);
+  std::printf(
+      "// cpuid family %d, model %d: %s\n", model.family, model.model,
+      entry != nullptr ? entry->name : "not in tuning::cpus (each set's own block is compared)");
   for (const kernel_set* k : sets) {
     const measured m = measure(*k);
     std::printf("\n");

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/choose.h"
+#include "kernels/cpu_figures.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
 #include "model/runs.h"
@@ -28,7 +32,7 @@
 namespace pathcount {
 namespace {
 
-// The file's block for a set, by name.
+// The file's own block for a set, by name: the figures a compiled set carries.
 const set_tuning* file_block(const char* name) {
   if (std::strcmp(name, "scalar") == 0) return &tuning::scalar;
   if (std::strcmp(name, "avx2") == 0) return &tuning::avx2;
@@ -36,29 +40,140 @@ const set_tuning* file_block(const char* name) {
   return nullptr;
 }
 
-class CostModel : public ::testing::TestWithParam<const kernel_set*> {};
-
-TEST_P(CostModel, SetCarriesItsFigures) {
-  const kernel_set& k = *GetParam();
-  const set_tuning* f = file_block(k.name);
-  ASSERT_NE(f, nullptr) << k.name << " has no block in kernels/tuning.h";
-  EXPECT_EQ(k.tuning.costs.step_points_per_ns, f->costs.step_points_per_ns);
-  EXPECT_EQ(k.tuning.costs.group_ns_per_column, f->costs.group_ns_per_column);
-  EXPECT_EQ(k.tuning.costs.alone_ns_per_column, f->costs.alone_ns_per_column);
-  EXPECT_EQ(k.tuning.costs.column_step_points_per_ns, f->costs.column_step_points_per_ns);
-  EXPECT_EQ(k.tuning.costs.turned_group_ns_per_column, f->costs.turned_group_ns_per_column);
-  EXPECT_EQ(k.tuning.costs.turned_alone_ns_per_column, f->costs.turned_alone_ns_per_column);
-  EXPECT_EQ(k.tuning.costs.far_group_ns_per_column, f->costs.far_group_ns_per_column);
-  EXPECT_EQ(k.tuning.costs.far_turned_group_ns_per_column, f->costs.far_turned_group_ns_per_column);
-  EXPECT_EQ(k.series->transform_unit, f->transform_unit) << "the products' cost unit";
-  EXPECT_EQ(k.tuning.min_pass_width, f->min_pass_width);
-  EXPECT_EQ(k.tuning.min_step_width, f->min_step_width);
-  EXPECT_EQ(k.tuning.dc_ns_per_unit, f->dc_ns_per_unit);
-  EXPECT_GT(f->dc_ns_per_unit, 0.0)
-      << "a figure left at 0 sends every cut box to divide and conquer";
-  EXPECT_GE(f->min_step_width, 1);
-  EXPECT_GE(f->min_pass_width, 1);
+void expect_same_figures(const set_tuning& got, const set_tuning& f, const std::string& what) {
+  EXPECT_EQ(got.costs.step_points_per_ns, f.costs.step_points_per_ns) << what;
+  EXPECT_EQ(got.costs.group_ns_per_column, f.costs.group_ns_per_column) << what;
+  EXPECT_EQ(got.costs.alone_ns_per_column, f.costs.alone_ns_per_column) << what;
+  EXPECT_EQ(got.costs.column_step_points_per_ns, f.costs.column_step_points_per_ns) << what;
+  EXPECT_EQ(got.costs.turned_group_ns_per_column, f.costs.turned_group_ns_per_column) << what;
+  EXPECT_EQ(got.costs.turned_alone_ns_per_column, f.costs.turned_alone_ns_per_column) << what;
+  EXPECT_EQ(got.costs.far_group_ns_per_column, f.costs.far_group_ns_per_column) << what;
+  EXPECT_EQ(got.costs.far_turned_group_ns_per_column, f.costs.far_turned_group_ns_per_column)
+      << what;
+  EXPECT_EQ(got.transform_unit, f.transform_unit) << what;
+  EXPECT_EQ(got.min_pass_width, f.min_pass_width) << what;
+  EXPECT_EQ(got.min_step_width, f.min_step_width) << what;
+  EXPECT_EQ(got.dc_ns_per_unit, f.dc_ns_per_unit) << what;
 }
+
+// Every block of the file a set can run with: its own and each CPU entry's,
+// as copies of the compiled set carrying those figures. The chooser tests run
+// with every one of them, whatever the CPU (they run no kernel).
+struct figured_set {
+  std::string name;  // the set's and the block's, for the test's name
+  kernel_set set;
+  series_kernels series;
+};
+
+std::vector<const kernel_set*> every_block() {
+  static std::deque<figured_set> made;
+  if (made.empty()) {
+    for (const kernel_set* const* k = compiled_kernel_sets(); *k; ++k) {
+      std::vector<std::pair<std::string, const set_tuning*>> blocks{
+          {"own", file_block((*k)->name)}};
+      for (const cpu_tuning& c : tuning::cpus) {
+        const set_tuning* f = figures_on(&c, (*k)->name);
+        bool seen = false;
+        for (const auto& b : blocks) seen = seen || b.second == f;
+        if (f != nullptr && !seen) blocks.emplace_back(c.name, f);
+      }
+      for (const auto& [block, f] : blocks) {
+        std::string name = std::string((*k)->name) + "_" + block;
+        for (char& ch : name)
+          if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        figured_set& s = made.emplace_back();
+        s.name = name;
+        s.set = with_figures(**k, f, s.series);
+        s.set.name = s.name.c_str();
+      }
+    }
+  }
+  std::vector<const kernel_set*> v;
+  for (const figured_set& s : made) v.push_back(&s.set);
+  return v;
+}
+
+// Each compiled set carries its own block; each set this CPU runs carries the
+// block the file gives it on this CPU (its own when the CPU is not listed).
+TEST(TuningFile, SetsCarryTheirFigures) {
+  for (const kernel_set* const* k = compiled_kernel_sets(); *k; ++k) {
+    const set_tuning* f = file_block((*k)->name);
+    ASSERT_NE(f, nullptr) << (*k)->name << " has no block in kernels/tuning.h";
+    set_tuning got = (*k)->tuning;
+    got.transform_unit = (*k)->series->transform_unit;
+    expect_same_figures(got, *f, std::string((*k)->name) + ", compiled");
+  }
+  const cpu_tuning* cpu = tuning_cpu(this_cpu());
+  for (const kernel_set* const* k = supported_kernel_sets(); *k; ++k) {
+    const set_tuning* on_cpu = figures_on(cpu, (*k)->name);
+    const set_tuning& f = on_cpu != nullptr ? *on_cpu : *file_block((*k)->name);
+    set_tuning got = (*k)->tuning;
+    got.transform_unit = (*k)->series->transform_unit;
+    expect_same_figures(got, f,
+                        std::string((*k)->name) + " on " + (cpu ? cpu->name : "an unlisted CPU"));
+  }
+}
+
+// Every block is complete: a figure left at 0 would send every cut box to
+// divide and conquer, a cut-off at 0 would hand empty rows to the vector loops.
+TEST(TuningFile, EveryBlockIsComplete) {
+  for (const kernel_set* k : every_block()) {
+    const set_tuning& f = k->tuning;
+    const double figures[] = {f.costs.step_points_per_ns,
+                              f.costs.group_ns_per_column,
+                              f.costs.alone_ns_per_column,
+                              f.costs.column_step_points_per_ns,
+                              f.costs.turned_group_ns_per_column,
+                              f.costs.turned_alone_ns_per_column,
+                              f.costs.far_group_ns_per_column,
+                              f.costs.far_turned_group_ns_per_column,
+                              f.transform_unit,
+                              f.dc_ns_per_unit};
+    for (const double x : figures) EXPECT_GT(x, 0.0) << k->name;
+    EXPECT_EQ(k->series->transform_unit, f.transform_unit) << k->name;
+    EXPECT_GE(f.min_step_width, 1) << k->name;
+    EXPECT_GE(f.min_pass_width, 1) << k->name;
+  }
+}
+
+// CPUs by cpuid family and model: the entries' ranges, their edges, and CPUs
+// the file does not know (which run each set's own block).
+TEST(TuningFile, CpusAreKnownByFamilyAndModel) {
+  const struct {
+    cpu_model cpu;
+    const char* entry;  // nullptr: none
+  } cases[] = {
+      {{25, 0x01}, "AMD Zen 3"}, {{25, 0x00}, "AMD Zen 3"}, {{25, 0x0f}, "AMD Zen 3"},
+      {{25, 0x21}, "AMD Zen 3"}, {{25, 0x50}, "AMD Zen 3"}, {{25, 0x5f}, "AMD Zen 3"},
+      {{25, 0x10}, "AMD Zen 4"}, {{25, 0x11}, "AMD Zen 4"}, {{25, 0x1f}, "AMD Zen 4"},
+      {{25, 0x61}, "AMD Zen 4"}, {{25, 0x74}, "AMD Zen 4"}, {{25, 0xa0}, "AMD Zen 4"},
+      {{25, 0x80}, nullptr},     {{25, 0xb0}, nullptr},     {{26, 0x11}, nullptr},
+      {{23, 0x31}, nullptr},     {{6, 0x55}, nullptr},      {{0, 0}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const cpu_tuning* got = tuning_cpu(c.cpu);
+    const std::string what =
+        "family " + std::to_string(c.cpu.family) + ", model " + std::to_string(c.cpu.model);
+    if (c.entry == nullptr) {
+      EXPECT_EQ(got, nullptr) << what << " is " << got->name;
+      EXPECT_EQ(figures_on(got, "avx2"), nullptr) << what;
+    } else {
+      ASSERT_NE(got, nullptr) << what;
+      EXPECT_STREQ(got->name, c.entry) << what;
+    }
+  }
+  // Zen 3 has no AVX-512 figures; Zen 4 has every set's, AVX-512's its own block.
+  const cpu_tuning* zen3 = tuning_cpu({25, 0x01});
+  const cpu_tuning* zen4 = tuning_cpu({25, 0x11});
+  EXPECT_EQ(figures_on(zen3, "avx512"), nullptr);
+  EXPECT_EQ(figures_on(zen3, "avx2"), &tuning::avx2);
+  EXPECT_EQ(figures_on(zen4, "avx512"), &tuning::avx512);
+  EXPECT_EQ(figures_on(zen4, "avx2"), &tuning::zen4_avx2);
+  EXPECT_EQ(figures_on(zen4, "scalar"), &tuning::zen4_scalar);
+  EXPECT_EQ(figures_on(zen4, "sse9"), nullptr);
+}
+
+class CostModel : public ::testing::TestWithParam<const kernel_set*> {};
 
 // The group cost at a width from the file's two figures, worked out here: the
 // near figure up to 10^4 columns, then on a line in log2 of the width through the
@@ -73,7 +188,7 @@ double file_group_cost(const kernel_costs& c, bool turned, double width) {
 
 TEST_P(CostModel, JumpPaysSwitchesWhereTheFiguresSay) {
   const kernel_set& k = *GetParam();
-  const set_tuning& f = *file_block(k.name);
+  const set_tuning& f = k.tuning;
   for (const std::int64_t width : {std::int64_t{64}, std::int64_t{10000}, std::int64_t{40000},
                                    std::int64_t{100000}, std::int64_t{2000000000}}) {
     for (const bool turned : {false, true}) {
@@ -201,7 +316,7 @@ TEST_P(CostModel, ChooserTakesWhatTheFiguresSayFarFromACrossover) {
     ASSERT_LT(b.box.width(b.box.s2), b.box.full_width()) << testing::to_input(p) << " is not cut";
     const bool wide = b.box.full_width() > b.box.height();
     {
-      const figures_model m = model_of(b, *file_block(k.name));
+      const figures_model m = model_of(b, k.tuning);
       const double whole = wide ? m.turned : m.rows;
       const std::string what = testing::to_input(p) + " with " + k.name + "'s figures";
       const plan got = choose(b.box, every_fast_path(k));
@@ -246,7 +361,7 @@ TEST_P(CostModel, ChooserTakesWhatTheFiguresSayFarFromACrossover) {
 TEST_P(CostModel, ChooserTurnsToDivideAndConquerWhereTheFiguresSay) {
   {
     const kernel_set* k = GetParam();
-    const set_tuning& f = *file_block(k->name);
+    const set_tuning& f = k->tuning;
     for (const int rows_per_column : {1, 2}) {
       const double rate = f.costs.step_points_per_ns;
       // Stepping a run beats jumping it: rate times the group cost exceeds its rows.
@@ -294,7 +409,7 @@ TEST_P(CostModel, ChooserTurnsToDivideAndConquerWhereTheFiguresSay) {
 // divide and conquer.
 TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
   const kernel_set& k = *GetParam();
-  const set_tuning& f = *file_block(k.name);
+  const set_tuning& f = k.tuning;
   const auto box = [](std::int64_t n) {
     const auto s = static_cast<std::int32_t>(n);
     return problem{1, 2, 0, 0, s, 2 * s};
@@ -345,7 +460,7 @@ TEST_P(CostModel, ChooserNeedsNoCountingForEmptyAndUncutBoxes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, CostModel, testing::every_set(), testing::set_name);
+INSTANTIATE_TEST_SUITE_P(Blocks, CostModel, ::testing::ValuesIn(every_block()), testing::set_name);
 
 }  // namespace
 }  // namespace pathcount

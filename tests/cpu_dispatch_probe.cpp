@@ -39,7 +39,7 @@ cpu_features read_cpu() {
 
 bool listed(const pathcount::kernel_set* const* list, const pathcount::kernel_set* set) {
   for (; *list != nullptr; ++list) {
-    if (*list == set) return true;
+    if (std::strcmp((*list)->name, set->name) == 0) return true;
   }
   return false;
 }
@@ -73,7 +73,7 @@ int main() {
     if (chosen != expected) ++failures;
     if (expected && first_expected == nullptr) first_expected = *k;
   }
-  if (first_expected != &best) {
+  if (first_expected == nullptr || std::strcmp(first_expected->name, best.name) != 0) {
     std::printf("best kernel set %s, but cpuid allows %s first\n", best.name,
                 first_expected ? first_expected->name : "none");
     ++failures;

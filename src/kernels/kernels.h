@@ -94,7 +94,9 @@ inline constexpr int max_pass_rows = 128;  // no kernel set does more rows per p
 const kernel_set* const* compiled_kernel_sets();
 
 // The kernel sets of compiled_kernel_sets() that this CPU can run, best first
-// (the scalar set at least). A null-terminated array, worked out once.
+// (the scalar set at least), as copies that carry this CPU's figures from the
+// tuning file (kernels/cpu_figures.h): compare sets by name, not by address.
+// A null-terminated array, worked out once.
 const kernel_set* const* supported_kernel_sets();
 
 // The best kernel set for this CPU.
@@ -102,6 +104,14 @@ const kernel_set& best_kernel_set();
 
 // The set of that name among the supported ones, or nullptr.
 const kernel_set* supported_kernel_set(const char* name);
+
+// The set of that name among the compiled ones (its own block's figures), or
+// nullptr.
+const kernel_set* compiled_kernel_set(const char* name);
+
+// A copy of `k` that runs with the figures `f` (its own when f is null); its
+// series loops are copied into `series`, which must outlive the copy.
+kernel_set with_figures(const kernel_set& k, const set_tuning* f, series_kernels& series);
 
 // Kernel sets by instruction set; each may only be called where its `supported`
 // says so. Adding one: its source file defines it, dispatch.cpp lists it.

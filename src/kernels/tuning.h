@@ -5,9 +5,11 @@
 // `bench/tune` re-measures the per-set figures on the machine at hand and prints
 // this file's `tuning::` block in the same form (`build/bench/bench/tune`, from
 // the `bench` preset), so that a user on another CPU can retune and anyone can
-// see how far a machine is from these figures. Each set's figures belong to the
-// machine that would choose it: the AVX-512 set's to a CPU that has AVX-512, the
-// AVX2 set's to one that has AVX2 only (a CPU with AVX-512 never picks AVX2).
+// see how far a machine is from these figures. Each set has its own block,
+// measured on the machine that would choose it (the AVX-512 set's on a CPU that
+// has AVX-512, the AVX2 set's on one that has AVX2 only), and a block per CPU
+// model it was measured on besides (tuning::cpus): a set runs with the block of
+// the CPU it runs on when the file has one (kernels/cpu_figures.h).
 #pragma once
 
 #include <cstdint>
@@ -130,6 +132,83 @@ inline constexpr set_tuning avx512 = {
     // bench/tune: 0.178 - 0.237 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
     // `1 2 0 0 n 2n`, n = 100000 - 316227 (the median).
     .dc_ns_per_unit = 0.221,
+};
+
+// The AVX2 and scalar sets on the AMD EPYC Zen 4 above (family 25, model 17),
+// where the program picks AVX-512 and these run only when asked for by name
+// (tests, benchmarks, `dc_bench curve avx2`). bench/tune pinned to one core
+// while other cores built and ran tests; an earlier run on an idle machine of
+// the same kind gave step 31.2 points per ns, group / alone 2.65 / 53.3 ns per
+// column, column step 33.3, turned 3.22 / 64, far 2.51 / 3.12, unit 27.5,
+// divide and conquer 0.204.
+inline constexpr set_tuning zen4_avx2 = {
+    .costs = {.step_points_per_ns = 25.2,
+              .group_ns_per_column = 3.38,
+              .alone_ns_per_column = 62,
+              .column_step_points_per_ns = 31.9,
+              .turned_group_ns_per_column = 4.26,
+              .turned_alone_ns_per_column = 62.4,
+              .far_group_ns_per_column = 2.55,
+              .far_turned_group_ns_per_column = 2.98},
+    .transform_unit = 27.8,
+    .min_pass_width = 6,
+    .min_step_width = 14,
+    // 0.176 - 0.26 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n
+    // 2n`, n = 100000 - 316227 (the median).
+    .dc_ns_per_unit = 0.196,
+};
+
+inline constexpr set_tuning zen4_scalar = {
+    .costs = {.step_points_per_ns = 1.49,
+              .group_ns_per_column = 16.5,
+              .alone_ns_per_column = 327,
+              .column_step_points_per_ns = 1.37,
+              .turned_group_ns_per_column = 21.2,
+              .turned_alone_ns_per_column = 278,
+              .far_group_ns_per_column = 12.2,
+              .far_turned_group_ns_per_column = 17.7},
+    .transform_unit = 32.3,
+    .min_pass_width = 1,
+    .min_step_width = 1,
+    // 0.416 - 0.67 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n
+    // 2n`, n = 10000 - 31622 (the median).
+    .dc_ns_per_unit = 0.566,
+};
+
+}  // namespace tuning
+
+// The CPU models the figures were measured on, and each set's block there. A
+// CPU is known by its cpuid family and model (kernels/cpu_figures.h); on one
+// that is not listed, or for a set its entry does not name, a set runs with its
+// own block above (the scalar and AVX2 sets Zen 3's, the AVX-512 set Zen 4's).
+
+struct model_range {
+  int first = 1, last = 0;  // the default matches no model
+};
+struct cpu_tuning {
+  const char* name;
+  int family;
+  model_range models[4];
+  struct set_figures {
+    const char* set = nullptr;
+    const set_tuning* figures = nullptr;
+  };
+  set_figures sets[3];
+};
+
+namespace tuning {
+
+inline constexpr cpu_tuning cpus[] = {
+    // Family 19h: Zen 3 is models 00h - 0Fh and 20h - 5Fh.
+    {.name = "AMD Zen 3",
+     .family = 25,
+     .models = {{0x00, 0x0f}, {0x20, 0x5f}},
+     .sets = {{"scalar", &scalar}, {"avx2", &avx2}}},
+    // Zen 4 is models 10h - 1Fh, 60h - 7Fh and A0h - AFh.
+    {.name = "AMD Zen 4",
+     .family = 25,
+     .models = {{0x10, 0x1f}, {0x60, 0x7f}, {0xa0, 0xaf}},
+     .sets = {{"scalar", &zen4_scalar}, {"avx2", &zen4_avx2}, {"avx512", &avx512}}},
 };
 
 // The periodic closed form (series/periodic_walk.h), ns per column of the box:

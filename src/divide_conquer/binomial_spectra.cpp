@@ -17,7 +17,10 @@ void binomial_spectra::multiply(const std::uint32_t* a, std::int64_t na, std::in
   const std::int64_t nb = m + 1;
   // The cyclic length that keeps the window free of wrapped coefficients.
   const int log_n = ceil_log2(std::max<std::int64_t>({first + count, na + nb - 1 - first, 1}));
-  std::vector<std::uint32_t>& poly = poly_;
+  // (1 - z)^m's coefficients: in the row kept for short ones, aside for long ones.
+  std::vector<std::uint32_t> long_poly;
+  std::vector<std::uint32_t>& poly =
+      nb > (std::int64_t{1} << kept_work_max_log) ? long_poly : poly_;
   if (log_n > max_log_ || na == 0 || first + count > na + nb - 1 ||
       !transform_pays(na, nb, first, count, k, 2.0 / 3.0)) {
     poly.resize(static_cast<std::size_t>(nb));
@@ -34,6 +37,8 @@ void binomial_spectra::multiply(const std::uint32_t* a, std::int64_t na, std::in
   left_.assign(a, na, 0, log_n, spectrum::side::left, k);
   const spectrum* pair[2] = {&left_, &right};
   window_of_sum(pair, 1, first, count, out, k);
+  trim_work(left_);
+  trim_work(aside_);
 }
 
 }  // namespace pathcount

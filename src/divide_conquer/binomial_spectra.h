@@ -36,14 +36,22 @@ class binomial_spectra {
                 std::int64_t count, std::uint32_t* out, const series_kernels& k);
 
   std::int64_t spectrum_products() const { return spectrum_products_; }
+  std::int64_t kept_bytes() const { return cache_.kept_bytes(); }
 
  private:
   kept_spectra cache_;
   int max_log_;
   std::int64_t spectrum_products_ = 0;
-  // Work space kept from product to product (at most 2^max_log long each).
+  // Work space kept from product to product while at most 2^kept_work_max_log
+  // long (series/transform_limits.h); a longer one goes after its product.
   spectrum aside_, left_;
   std::vector<std::uint32_t> poly_;
 };
+
+// Lets go of a spectrum held as work space once it is longer than
+// 2^kept_work_max_log.
+inline void trim_work(spectrum& s) {
+  if (s.log_length() > kept_work_max_log) s.release();
+}
 
 }  // namespace pathcount

@@ -29,10 +29,13 @@ void node(const u32* sigma, i64 m, u32* h, const series_kernels& k, i64 leaf_siz
     return;
   }
   const i64 m1 = tree_split(m), m2 = m - m1;
-  std::vector<u32> right(sz(m2)), part(sz(m));
+  // The product's output is made once both children are done, so that a path
+  // down the tree holds only the right halves.
+  std::vector<u32> right(sz(m2));
   node(sigma, m1, h, k, leaf_size, spectra);
   std::fill(h + m1, h + m, 0u);
   node(sigma + m1, m2, right.data(), k, leaf_size, spectra);
+  std::vector<u32> part(sz(m));
   spectra.multiply(right.data(), m2, m1, 0, m, part.data(), k);
   for (i64 i = 0; i < m; ++i) h[i] += part[sz(i)];
 }

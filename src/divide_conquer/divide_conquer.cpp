@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "control/stop.h"
 #include "divide_conquer/free_rectangle.h"
@@ -9,6 +10,7 @@
 #include "model/parity.h"
 #include "series/binomial.h"
 #include "series/short_names.h"
+#include "series/transform_limits.h"
 
 namespace pathcount {
 namespace {
@@ -16,11 +18,7 @@ namespace {
 class counter {
  public:
   counter(const staircase& box, const series_kernels& k, const dc_tuning& t, dc_stats& stats)
-      : box_(box),
-        k_(k),
-        t_(t),
-        rows_(std::max(box.full_width() + 2, box.height() / 2 + 40)),
-        stats_(stats) {}
+      : counter(box, k, t, stats, kept_sizes(box.height() + box.full_width(), t)) {}
 
   // The points of row y (columns 0 .. cols(y) - 1 counted from s1).
   i64 cols(i64 y) const { return box_.width(static_cast<std::int32_t>(y)); }
@@ -28,7 +26,7 @@ class counter {
   // The top row of the piece (x0, yb, yt) into out[0, cols(yt) - x0). bottom:
   // row yb from column x0 on, nb values, zeros past them; src[y - yb - 1] = S_y,
   // or null for none. With `last_only`, only the last value of the top row is
-  // wanted (the others are left undefined). Precondition: cols(yt) > x0.
+  // wanted, into out[0] (out holds one value). Precondition: cols(yt) > x0.
   void piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out,
              bool last_only = false) {
     poll_stop();
@@ -36,14 +34,18 @@ class counter {
     assert(a >= 1 && yt > yb);
     if (cols(yb + 1) <= x0) skip_rows_left_of(x0, yb, yt, bottom, nb, src);
     const i64 h = yt - yb;
-    if (h < 2 || h * a <= t_.piece_leaf_area) {
-      ++stats_.swept_pieces;
-      sweep_piece(x0, yb, yt, bottom, nb, src, out);
-      return;
-    }
-    if (cols(yb + 1) == cols(yt)) {  // one run: a free rectangle
-      ++stats_.rectangle_pieces;
-      rectangle_piece({a, h, is_odd(yb)}, bottom, nb, src, out);
+    const bool swept = h < 2 || h * a <= t_.piece_leaf_area;
+    if (swept || cols(yb + 1) == cols(yt)) {  // swept, or one run: a free rectangle
+      std::vector<u32> row(last_only ? sz(a) : 0);
+      u32* top = last_only ? row.data() : out;
+      if (swept) {
+        ++stats_.swept_pieces;
+        sweep_piece(x0, yb, yt, bottom, nb, src, top);
+      } else {
+        ++stats_.rectangle_pieces;
+        rectangle_piece({a, h, is_odd(yb)}, bottom, nb, src, top);
+      }
+      if (last_only) out[0] = row[sz(a - 1)];
       return;
     }
     ++stats_.splits;
@@ -94,7 +96,8 @@ class counter {
   }
 
   // The piece (x0, yb, yt) split at row ym: the lower piece, the free rectangle
-  // above it, and the upper piece to the rectangle's right, fed by it.
+  // above it, and the upper piece to the rectangle's right, fed by it. The
+  // lower piece's top row goes before the upper piece starts.
   void split(i64 x0, i64 yb, i64 yt, i64 ym, const u32* bottom, i64 nb, const u32* src, u32* out,
              bool last_only) {
     const i64 low_a = cols(ym) - x0;
@@ -112,23 +115,24 @@ class counter {
     std::vector<u32> right(sz(r.b));
     rectangle(r, low.data(), rect_src, last_only ? nullptr : out, right.data());
     if (!upper) {
-      out[low_a - 1] = right[sz(r.b - 1)];
+      out[last_only ? 0 : low_a - 1] = right[sz(r.b - 1)];
       return;
     }
-    const std::vector<u32> up = upper_sources(ym, r.b, low[sz(low_a - 1)], right.data());
-    piece(x0 + low_a, ym, yt, nullptr, 0, up.data(), out + low_a, last_only);
+    const u32 corner = low[sz(low_a - 1)];
+    std::vector<u32>().swap(low);
+    to_upper_sources(ym, corner, right);
+    piece(x0 + low_a, ym, yt, nullptr, 0, right.data(), last_only ? out : out + low_a, last_only);
   }
 
-  // The upper piece's sources, rows ym + 1 .. ym + b: sideways from the
-  // rectangle's right column, and diagonally from it (from the split corner,
-  // whose value is `corner`, for its first row).
-  static std::vector<u32> upper_sources(i64 ym, i64 b, u32 corner, const u32* right) {
-    std::vector<u32> up(sz(b));
-    for (i64 j = 1; j <= b; ++j) {
-      const u32 below = j == 1 ? corner : right[j - 2];
-      up[sz(j - 1)] = right[j - 1] + (is_odd(ym + j - 1) ? below : 0u);
+  // The upper piece's sources, rows ym + 1 .. ym + b, over the rectangle's right
+  // column (b values): sideways from it, and diagonally from it (from the split
+  // corner, whose value is `corner`, for its first row). From the top down, so
+  // that each row's value below is still the column's.
+  static void to_upper_sources(i64 ym, u32 corner, std::vector<u32>& right) {
+    for (i64 j = static_cast<i64>(right.size()); j >= 1; --j) {
+      const u32 below = j == 1 ? corner : right[sz(j - 2)];
+      if (is_odd(ym + j - 1)) right[sz(j - 1)] += below;
     }
-    return up;
   }
 
   void sweep_piece(i64 x0, i64 yb, i64 yt, const u32* bottom, i64 nb, const u32* src, u32* out) {
@@ -159,6 +163,15 @@ class counter {
     add_transfers(r, bottom, src, top, right, rows_, k_, t_.tree_leaf, &kept_);
   }
 
+  counter(const staircase& box, const series_kernels& k, const dc_tuning& t, dc_stats& stats,
+          const dc_kept_sizes& kept)
+      : box_(box),
+        k_(k),
+        t_(t),
+        rows_(std::max(box.full_width() + 2, box.height() / 2 + 40)),
+        kept_(kept.rectangle_budget, kept.binomial_budget, kept.max_log),
+        stats_(stats) {}
+
   const staircase box_;
   const series_kernels& k_;
   dc_tuning t_;
@@ -169,17 +182,28 @@ class counter {
 
 }  // namespace
 
+dc_kept_sizes kept_sizes(i64 units, const dc_tuning& t) {
+  const auto within = [&](double per_unit, i64 cap) {
+    return std::min<i64>(cap, static_cast<i64>(per_unit * static_cast<double>(units)));
+  };
+  int max_log = 0;
+  while (max_log < kept_spectrum_max_log &&
+         (i64{2} << max_log) * t.units_per_spectrum_point <= units) {
+    ++max_log;
+  }
+  return {within(t.binomial_bytes_per_unit, tuning::binomial_spectra_budget),
+          within(t.rectangle_bytes_per_unit, tuning::rectangle_spectra_budget), max_log};
+}
+
 u32 count_divide_conquer(const staircase& box, const series_kernels& k, const dc_tuning& tuning,
                          dc_stats* stats) {
-  const i64 w = box.full_width();
   if (box.e2 == box.s2) return 1;  // the start row is the target row, all first-coordinate steps
   dc_stats unused;
   counter c(box, k, tuning, stats ? *stats : unused);
   const std::vector<u32> start(sz(c.cols(box.s2)), 1u);
-  std::vector<u32> top(sz(w));
-  c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, top.data(),
-          true);
-  return top[sz(w - 1)];
+  u32 last = 0;
+  c.piece(0, box.s2, box.e2, start.data(), static_cast<i64>(start.size()), nullptr, &last, true);
+  return last;
 }
 
 }  // namespace pathcount

@@ -21,14 +21,39 @@
 
 namespace pathcount {
 
-// Where the recursion stops, by default the sizes of kernels/tuning.h (tests and
-// bench/dc_bench.cpp pass others).
+// What a count keeps from piece to piece grows with the box, its height plus
+// width L, rather than being fixed: the trees' kept spectra within
+// dc_binomial_bytes_per_unit L bytes and the rectangles' within
+// dc_rectangle_bytes_per_unit L (each at most its budget in kernels/tuning.h),
+// and no spectrum longer than L / dc_units_per_spectrum_point is kept or made
+// for a rectangle's shared products (those hold up to six spectra of 12 bytes
+// a point at once; a longer product goes through multiply_window, whose work
+// space is two rows of its transform). Chosen on `1 1 0 0 n n`, `10 7 0 0 n n`
+// and `1 2 0 0 n 2n`, n = 10^6 and 10^7, against the fixed budgets: see
+// bench/dc_bench.cpp for how to time others.
+inline constexpr double dc_binomial_bytes_per_unit = 2;
+inline constexpr double dc_rectangle_bytes_per_unit = 3;
+inline constexpr std::int64_t dc_units_per_spectrum_point = 16;
+
+// Where the recursion stops, by default the sizes of kernels/tuning.h, and what
+// it keeps, by default the rates above (tests and bench/dc_bench.cpp pass
+// others).
 struct dc_tuning {
   std::int64_t piece_leaf_area = tuning::dc_piece_leaf_area;  // pieces of at most this many points
   std::int64_t rect_leaf_area = tuning::dc_rect_leaf_area;    // rectangles of at most this many
   std::int64_t rect_leaf_side = tuning::dc_rect_leaf_side;    // or this narrow (or low)
   std::int64_t tree_leaf = tuning::series_tree_leaf;          // rows of a series tree's direct node
+  double binomial_bytes_per_unit = dc_binomial_bytes_per_unit;
+  double rectangle_bytes_per_unit = dc_rectangle_bytes_per_unit;
+  std::int64_t units_per_spectrum_point = dc_units_per_spectrum_point;
 };
+
+// What the count of a box of height plus width `units` keeps with tuning t.
+struct dc_kept_sizes {
+  std::int64_t binomial_budget, rectangle_budget;  // bytes
+  int max_log;                                     // no kept spectrum longer than 2^max_log
+};
+dc_kept_sizes kept_sizes(std::int64_t units, const dc_tuning& t = {});
 
 // What the recursion did, for tests: how many pieces were split, swept whole or
 // were one rectangle, and how many rectangles took the series transfers (with

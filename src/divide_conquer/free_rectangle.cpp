@@ -65,13 +65,12 @@ std::vector<u32> composed_sources(const free_rectangle& r, const u32* src, const
 }
 
 // Bottom -> right from W's top c = min(a, b) coefficients: their power
-// projection, added into right.
+// projection (written over its own input), added into right.
 void add_projected_top(const free_rectangle& r, const u32* w_top, u32* right,
                        const series_kernels& k, i64 leaf, binomial_spectra* kept) {
-  const std::vector<u32> w = reversed_top(w_top, std::min(r.a, r.b), r.b);
-  std::vector<u32> out(sz(r.b));
-  power_projection(w.data(), r.b, !r.y0_odd, out.data(), k, leaf, kept);
-  add_into(right, out, r.b);
+  std::vector<u32> w = reversed_top(w_top, std::min(r.a, r.b), r.b);
+  power_projection(w.data(), r.b, !r.y0_odd, w.data(), k, leaf, kept);
+  add_into(right, w, r.b);
 }
 
 }  // namespace
@@ -98,13 +97,15 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
                          rectangle_spectra* kept) {
   // W = B N_y0 (1 - z)^-b mod z^a, wanted at its top c coefficients.
   const i64 c = std::min(r.a, r.b);
-  std::vector<u32> bn(bottom, bottom + r.a);
-  if (r.y0_odd) {
-    for (i64 i = r.a - 1; i >= 1; --i) bn[sz(i)] += bottom[i - 1];
-  }
-  const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
   std::vector<u32> w_top(sz(c));
-  multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
+  {  // B N_y0 and (1 - z)^-b go before the projection
+    std::vector<u32> bn(bottom, bottom + r.a);
+    if (r.y0_odd) {
+      for (i64 i = r.a - 1; i >= 1; --i) bn[sz(i)] += bottom[i - 1];
+    }
+    const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
+    multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
+  }
   add_projected_top(r, w_top.data(), right, k, leaf, kept ? &kept->binomials : nullptr);
 }
 
@@ -172,6 +173,7 @@ void add_left_to_right(const free_rectangle& r, const u32* src, u32* right,
     const spectrum* pairs[4] = {&s0, &k0, &s1, &k1};
     window_of_sum(pairs, 2, 0, r.b, part.data(), k);
     add_into(right, part, r.b);
+    kept->trim_asides();
     return;
   }
   std::vector<u32> kernel[2] = {std::vector<u32>(sz(r.b)), std::vector<u32>(sz(r.b))};
@@ -198,43 +200,54 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
     }
     return;
   }
-  // (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each, kept by shape.
-  spectrum* aside = kept->aside;
-  const spectrum& inv =
-      kept->kernels.get(r.a, r.b, inverse_power_part, log_n, aside[0], [&](spectrum& s) {
-        const std::vector<u32> c = inverse_power(r.b, r.a, rows);
-        s.assign(c.data(), r.a, 0, log_n, spectrum::side::right, k);
+  // The trees run while no spectrum of this rectangle is held: the
+  // composition's before them, the projection's after them.
+  std::vector<u32> h;
+  if (top && src) h = composed_sources(r, src, k, leaf, &kept->binomials);
+  const i64 c = std::min(r.a, r.b);
+  std::vector<u32> w_top(right ? sz(c) : 0);
+  {
+    // (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each, kept by shape.
+    spectrum* aside = kept->aside;
+    const spectrum& inv =
+        kept->kernels.get(r.a, r.b, inverse_power_part, log_n, aside[0], [&](spectrum& s) {
+          const std::vector<u32> series = inverse_power(r.b, r.a, rows);
+          s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
+        });
+    spectrum b_hat;
+    b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
+    if (top) {
+      const int g_part = r.y0_odd ? top_from_odd : top_from_even;
+      const spectrum& g = kept->kernels.get(r.a, r.b, g_part, log_n, aside[1], [&](spectrum& s) {
+        const std::vector<u32> series = bottom_to_top_kernel(r, rows, k);
+        s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
       });
-  spectrum b_hat;
-  b_hat.assign(bottom, r.a, 0, log_n, spectrum::side::left, k);
-  if (top) {
-    const int g_part = r.y0_odd ? top_from_odd : top_from_even;
-    const spectrum& g = kept->kernels.get(r.a, r.b, g_part, log_n, aside[1], [&](spectrum& s) {
-      const std::vector<u32> series = bottom_to_top_kernel(r, rows, k);
-      s.assign(series.data(), r.a, 0, log_n, spectrum::side::right, k);
-    });
-    std::vector<u32> part(sz(r.a));
-    spectrum h_hat;
-    const spectrum* pairs[4] = {&b_hat, &g, &h_hat, &inv};
-    if (src) {
-      const std::vector<u32> h = composed_sources(r, src, k, leaf, &kept->binomials);
-      h_hat.assign(h.data(), std::min(r.a, r.b), 0, log_n, spectrum::side::left, k);
+      spectrum h_hat;
+      if (src) {
+        h_hat.assign(h.data(), c, 0, log_n, spectrum::side::left, k);
+        std::vector<u32>().swap(h);
+      }
+      const spectrum* pairs[4] = {&b_hat, &g, &h_hat, &inv};
+      std::vector<u32> part(sz(r.a));
+      window_of_sum(pairs, src ? 2 : 1, 0, r.a, part.data(), k);
+      add_into(top, part, r.a);
     }
-    window_of_sum(pairs, src ? 2 : 1, 0, r.a, part.data(), k);
-    add_into(top, part, r.a);
+    if (right) {
+      // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
+      // coefficient further down when N_y0 = 1 + z.
+      const i64 first = r.a - c;
+      const i64 lo = r.y0_odd && first > 0 ? first - 1 : first;
+      std::vector<u32> p(sz(r.a - lo));
+      const spectrum* pair[2] = {&b_hat, &inv};
+      window_of_sum(pair, 1, lo, r.a - lo, p.data(), k);
+      for (i64 i = 0; i < c; ++i) {
+        const i64 t = first + i;  // coefficient t of the product is p[t - lo]
+        w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
+      }
+    }
+    kept->trim_asides();
   }
   if (right) {
-    // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
-    // coefficient further down when N_y0 = 1 + z.
-    const i64 c = std::min(r.a, r.b), first = r.a - c;
-    const i64 lo = r.y0_odd && first > 0 ? first - 1 : first;
-    std::vector<u32> p(sz(r.a - lo)), w_top(sz(c));
-    const spectrum* pair[2] = {&b_hat, &inv};
-    window_of_sum(pair, 1, lo, r.a - lo, p.data(), k);
-    for (i64 i = 0; i < c; ++i) {
-      const i64 t = first + i;  // coefficient t of the product is p[t - lo]
-      w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
-    }
     add_projected_top(r, w_top.data(), right, k, leaf, &kept->binomials);
     if (src) add_left_to_right(r, src, right, rows, k, kept);
   }

@@ -33,12 +33,26 @@ struct free_rectangle {
 // the left -> right kernels by shape (a, b, parity), which recur as the pieces
 // of a regular staircase do. Both within their budgets.
 struct rectangle_spectra {
-  binomial_spectra binomials;
-  kept_spectra kernels{kernel_budget};
-  spectrum aside[2];                                // work space for kernels made and not kept
-  int max_log = binomial_spectra::default_max_log;  // no kept spectrum longer than 2^max_log
+  // The kernels within kernel_budget bytes, the trees' spectra within
+  // binomial_budget, none longer than 2^max_log. Preconditions: budgets >= 0,
+  // 0 <= max_log <= transform_max_log.
+  rectangle_spectra(std::int64_t kernel_budget = default_kernel_budget,
+                    std::int64_t binomial_budget = binomial_spectra::default_budget,
+                    int max_log = binomial_spectra::default_max_log)
+      : binomials(binomial_budget, max_log), kernels(kernel_budget), max_log(max_log) {}
 
-  static constexpr std::int64_t kernel_budget = tuning::rectangle_spectra_budget;
+  // Lets go of the work space spectra once they are long (trim_work).
+  void trim_asides() {
+    trim_work(aside[0]);
+    trim_work(aside[1]);
+  }
+
+  binomial_spectra binomials;
+  kept_spectra kernels;
+  spectrum aside[2];  // work space for kernels made and not kept
+  int max_log;        // no kept spectrum longer than 2^max_log
+
+  static constexpr std::int64_t default_kernel_budget = tuning::rectangle_spectra_budget;
 };
 
 // Each transfer adds into its output: top holds a values, right b; bottom a,

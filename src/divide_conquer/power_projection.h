@@ -24,8 +24,9 @@ inline constexpr std::int64_t power_projection_leaf = tuning::series_tree_leaf;
 
 // out[t] = sum_i w[i] [z^i] N_[r, r+t) (1 - z)^(m-1-t) mod 2^32 for 0 <= t < m,
 // where r is odd when `first_odd` (only its parity matters). Preconditions:
-// m >= 0, w holds m values, out m; leaf >= 1. `spectra` keeps the nodes' spectra
-// of (1 - z)^m1 across calls (null: kept for this call alone).
+// m >= 0, w holds m values, out m (out may be w: w is read before out is
+// written); leaf >= 1. `spectra` keeps the nodes' spectra of (1 - z)^m1 across
+// calls (null: kept for this call alone).
 void power_projection(const std::uint32_t* w, std::int64_t m, bool first_odd, std::uint32_t* out,
                       const series_kernels& k, std::int64_t leaf = power_projection_leaf,
                       binomial_spectra* spectra = nullptr);

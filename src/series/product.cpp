@@ -81,10 +81,13 @@ static_assert(transform_max_log <= primes[0].two_adicity &&
               transform_max_log <= primes[2].two_adicity);
 
 // Root tables of the largest transform made so far; a table of length 2^k is a
-// prefix of every longer one (roots[h + j] depends on h and j only).
+// prefix of every longer one (roots[h + j] depends on h and j only). Only the
+// forward roots are kept: the inverse transform runs on them too (see
+// read_inverse below), so the tables take 12 bytes per point of the longest
+// transform rather than 24.
 struct root_tables {
   int log_n;
-  std::vector<u32> forward[3], inverse[3];
+  std::vector<u32> forward[3];
 };
 
 std::shared_ptr<const root_tables> make_tables(int log_n) {
@@ -94,23 +97,20 @@ std::shared_ptr<const root_tables> make_tables(int log_n) {
   for (int i = 0; i < 3; ++i) {
     const ntt_prime& q = primes[i];
     const u32 w = pow_mod(q.generator, (q.p - 1) >> log_n, q.p);  // order n
-    const u32 w_inv = pow_mod(w, q.p - 2, q.p);
-    for (int dir = 0; dir < 2; ++dir) {
-      std::vector<u32>& roots = dir == 0 ? t->forward[i] : t->inverse[i];
-      roots.assign(static_cast<std::size_t>(std::max<i64>(n, 2)), 0);
-      // Top layer h = n / 2 by repeated multiplication, each lower layer every
-      // other root of the one above.
-      const u32 step = to_mont(dir == 0 ? w : w_inv, q.p);
-      u32 cur = r_mod(q.p);
-      const i64 top = std::max<i64>(n / 2, 1);
-      for (i64 j = 0; j < top; ++j) {
-        roots[static_cast<std::size_t>(top + j)] = cur;
-        cur = series_ops::mont_mul(cur, step, q);
-      }
-      for (i64 h = top / 2; h >= 1; h /= 2) {
-        for (i64 j = 0; j < h; ++j) {
-          roots[static_cast<std::size_t>(h + j)] = roots[static_cast<std::size_t>(2 * h + 2 * j)];
-        }
+    std::vector<u32>& roots = t->forward[i];
+    roots.assign(static_cast<std::size_t>(std::max<i64>(n, 2)), 0);
+    // Top layer h = n / 2 by repeated multiplication, each lower layer every
+    // other root of the one above.
+    const u32 step = to_mont(w, q.p);
+    u32 cur = r_mod(q.p);
+    const i64 top = std::max<i64>(n / 2, 1);
+    for (i64 j = 0; j < top; ++j) {
+      roots[static_cast<std::size_t>(top + j)] = cur;
+      cur = series_ops::mont_mul(cur, step, q);
+    }
+    for (i64 h = top / 2; h >= 1; h /= 2) {
+      for (i64 j = 0; j < h; ++j) {
+        roots[static_cast<std::size_t>(h + j)] = roots[static_cast<std::size_t>(2 * h + 2 * j)];
       }
     }
   }
@@ -123,6 +123,38 @@ std::shared_ptr<const root_tables> tables_for(int log_n) {
   const std::lock_guard<std::mutex> lock(mutex);
   if (!largest || largest->log_n < log_n) largest = make_tables(log_n);
   return largest;
+}
+
+// The inverse transform with the forward roots: the decimation-in-time loops
+// take any table of roots of unity, and with w in place of w^-1 they give
+// y_j = sum_k X_k w^(jk), the inverse's value at (n - j) mod n. So the
+// cyclic coefficient t sits at x[(n - t) mod n].
+void inverse_with_forward_roots(u32* x, i64 n, const root_tables& t, int prime,
+                                const series_kernels& k) {
+  k.inverse(x, n, t.forward[prime].data(), primes[prime]);
+}
+
+// dst[j] = cyclic coefficient first + j of the inverse transform x of length n.
+void read_inverse(const u32* x, i64 n, i64 first, i64 count, u32* dst) {
+  const i64 mask = n - 1;
+  for (i64 j = 0; j < count; ++j) dst[j] = x[(n - first - j) & mask];
+}
+
+// Puts the window's coefficients first .. first + count - 1 of the inverse
+// transform x in order, in place, and returns where they start; the rest of x
+// is left undefined. Coefficients t >= 1 of the window are the positions
+// n - t, one block read backwards: reversed in place; coefficient 0 (first = 0)
+// goes just before them, over coefficient `count`'s place (not in the window).
+// Preconditions: count >= 1, first + count <= n.
+u32* window_in_order(u32* x, i64 n, i64 first, i64 count) {
+  const i64 lo = n - (first + count - 1);  // position of the last coefficient
+  if (first == 0) {
+    std::reverse(x + lo, x + n);
+    x[lo - 1] = x[0];  // lo - 1 = n - count >= 0
+    return x + (lo - 1);
+  }
+  std::reverse(x + lo, x + (n - first + 1));
+  return x + lo;
 }
 
 // R / 2^log mod p: b scaled by it before its transform makes the pointwise
@@ -184,6 +216,8 @@ bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
          count > 3 * (i64{1} << (transform_memory_log - 2));
 }
 
+// Work space: the two transform rows and the second prime's residues; the first
+// prime's go straight to out, the third's stay in the row.
 void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
                       const series_kernels& k) {
   assert(transform_fits(na, nb, first, count));
@@ -191,10 +225,10 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
   const i64 n = i64{1} << log_n;
   const auto tables = tables_for(log_n);
   // Work rows every value of which is written before it is read.
-  const std::unique_ptr<u32[]> work(new u32[static_cast<std::size_t>(2 * n + 2 * count)]);
+  const std::unique_ptr<u32[]> work(new u32[static_cast<std::size_t>(2 * n + count)]);
   u32* x = work.get();
   u32* y = x + n;
-  u32* residues = y + n;
+  u32* second = y + n;
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
@@ -205,10 +239,10 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
     std::fill(y + nb, y + n, 0u);
     k.forward(y, n, tables->forward[i].data(), q);
     k.pointwise(x, y, n, q);
-    k.inverse(x, n, tables->inverse[i].data(), q);
-    if (i < 2) std::copy(x + first, x + first + count, residues + i * count);
+    inverse_with_forward_roots(x, n, *tables, i, k);
+    if (i < 2) read_inverse(x, n, first, count, i == 0 ? out : second);
   }
-  k.crt(residues, residues + count, x + first, out, count, crt_for_primes);
+  k.crt(out, second, window_in_order(x, n, first, count), out, count, crt_for_primes);
 }
 
 // ---- Choosing -----------------------------------------------------------------
@@ -394,11 +428,12 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
     std::fill(x + na, x + n, 0u);
     k_->forward(x, n, tables->forward[i].data(), q);
     k_->pointwise(x, b_hat_[i].data(), n, q);
-    k_->inverse(x, n, tables->inverse[i].data(), q);
-    if (i < 2) std::copy(x + first, x + first + inside, residues + i * inside);
+    inverse_with_forward_roots(x, n, *tables, i, *k_);
+    if (i < 2) read_inverse(x, n, first, inside, residues + i * inside);
   }
   // out may be a: a is no longer read.
-  k_->crt(residues, residues + inside, x + first, out, inside, crt_for_primes);
+  k_->crt(residues, residues + inside, window_in_order(x, n, first, inside), out, inside,
+          crt_for_primes);
   std::fill(out + inside, out + count, 0u);
 }
 
@@ -426,6 +461,12 @@ void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
   }
 }
 
+void spectrum::release() {
+  for (std::vector<u32>& x : residues_) std::vector<u32>().swap(x);
+  log_ = -1;
+  terms_ = n_ = 0;
+}
+
 void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 count, u32* out,
                    const series_kernels& k) {
   assert(pair_count >= 1 && first >= 0 && count >= 0);
@@ -443,13 +484,15 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
   }
   assert(shorter <= transform_max_shorter);
   (void)shorter;
+  if (count == 0) return;
   const auto tables = tables_for(log_n);
-  // Work rows every value of which is written before it is read.
+  // Work rows every value of which is written before it is read; the first
+  // prime's residues go straight to out, the third's stay in the row.
   const std::size_t rows = static_cast<std::size_t>(pair_count > 1 ? 2 * n : n);
-  const std::unique_ptr<u32[]> work(new u32[rows + static_cast<std::size_t>(2 * count)]);
+  const std::unique_ptr<u32[]> work(new u32[rows + static_cast<std::size_t>(count)]);
   u32* acc = work.get();
   u32* term = acc + n;
-  u32* residues = work.get() + rows;
+  u32* second = work.get() + rows;
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
@@ -460,10 +503,10 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
       if (p > 0)
         for (i64 j = 0; j < n; ++j) acc[j] = series_ops::add_mod(acc[j], x[j], q.p);
     }
-    k.inverse(acc, n, tables->inverse[i].data(), q);
-    if (i < 2) std::copy(acc + first, acc + first + count, residues + i * count);
+    inverse_with_forward_roots(acc, n, *tables, i, k);
+    if (i < 2) read_inverse(acc, n, first, count, i == 0 ? out : second);
   }
-  k.crt(residues, residues + count, acc + first, out, count, crt_for_primes);
+  k.crt(out, second, window_in_order(acc, n, first, count), out, count, crt_for_primes);
 }
 
 }  // namespace pathcount

@@ -93,6 +93,9 @@ class spectrum {
   void assign(const std::uint32_t* s, std::int64_t n, std::int64_t shift, int log_length, side role,
               const series_kernels& k);
 
+  // Frees the residues (a spectrum kept as work space, let go when long).
+  void release();
+
   int log_length() const { return log_; }
   std::int64_t terms() const { return terms_; }  // shift + n
   std::int64_t nonzero() const { return n_; }    // n

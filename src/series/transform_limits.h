@@ -26,7 +26,7 @@ inline constexpr int transform_max_log = 25;
 
 // Memory of one product (series/product.cpp, within_memory): a transform of
 // length 2^k holds its two work rows and, kept for the rest of the count, root
-// tables of 6 2^k values (192 MiB at 2^23, 384 MiB at 2^24). A window of at most
+// tables of 3 2^k values (96 MiB at 2^23, 192 MiB at 2^24). A window of at most
 // 3/4 of 2^transform_memory_log coefficients is made from pieces of length at
 // most 2^transform_memory_log instead: the longer factor split in halves (a few
 // times at most, about the same work). Only a longer window needs a longer
@@ -41,9 +41,13 @@ inline constexpr int transform_memory_log = 23;
 // 2^kept_spectrum_max_log is kept, or made to be kept. One of that length takes
 // 12 MiB (three primes, four bytes a value), so the budgets hold a few of the
 // longest (kernels/tuning.h: two in the trees' 32 MiB, four in the rectangles'
-// 48 MiB), and the work space held for them from product to product is at most
-// that long each. A longer product takes multiply_window, bounded as above.
+// 48 MiB); divide and conquer lowers both the cap and the budgets for a smaller
+// box (divide_conquer/divide_conquer.h). A longer product takes
+// multiply_window, bounded as above. The work space those spectra are made in
+// is held from product to product only while it is at most
+// 2^kept_work_max_log long (768 KiB); a longer one is let go after its product.
 inline constexpr int kept_spectrum_max_log = 20;
+inline constexpr int kept_work_max_log = 16;
 
 // The smallest k with 2^k >= n: the log2 of the cyclic length that holds n
 // coefficients.

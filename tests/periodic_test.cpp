@@ -4,19 +4,35 @@
 // phase of a block, off the origin, negative, rows straddling 2^24 and near the
 // top of the 32-bit range; the row sweep is the reference. Large boxes are
 // pinned by the closed form and the grouped runs agreeing.
+//
+// The odd form's pieces each against its definition (the algebra's products
+// against schoolbook, the series inverse, Newton's factor against the
+// fixed-point iteration, at precisions about the transform's switch and each
+// Newton step's), then the whole count against a plain count of the walk and
+// of the program's own boundary (test code), with every kernel set, and
+// against the engine on large boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/choose.h"
 #include "engine/count.h"
 #include "engine/row_sweep.h"
 #include "kernels/kernels.h"
+#include "model/parity.h"
 #include "model/period.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "series/kernel_factor.h"
+#include "series/periodic_walk.h"
+#include "series/quadratic_algebra.h"
+#include "series/series_inverse.h"
+#include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
@@ -165,6 +181,329 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
         << testing::to_input(c.p) << " by " << strategy_name(chosen.how) << " and by "
         << strategy_name(choose(box, with_periodic(periodic_rule::never)).how);
   }
+}
+
+// ---- Odd periods --------------------------------------------------------------
+
+using u32 = std::uint32_t;
+using series = std::vector<u32>;
+
+series random_series(std::mt19937_64& rng, i64 n) {
+  series x(static_cast<std::size_t>(n));
+  for (u32& v : x) v = static_cast<u32>(rng());
+  return x;
+}
+
+// a b mod t^n, term by term.
+series schoolbook(const series& a, const series& b, i64 n) {
+  series c(static_cast<std::size_t>(n), 0u);
+  for (i64 i = 0; i < n; ++i)
+    for (i64 j = 0; i + j < n; ++j)
+      c[static_cast<std::size_t>(i + j)] +=
+          a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(j)];
+  return c;
+}
+
+// (x0 + x1 u)(y0 + y1 u) with u^2 = e1 u - e2, from the definition.
+quad_element schoolbook_product(const quad_element& x, const quad_element& y, const series& e1,
+                                const series& e2, i64 n) {
+  const series x0y0 = schoolbook(x.a, y.a, n), x1y1 = schoolbook(x.b, y.b, n),
+               x0y1 = schoolbook(x.a, y.b, n), x1y0 = schoolbook(x.b, y.a, n),
+               e2x1y1 = schoolbook(e2, x1y1, n), e1x1y1 = schoolbook(e1, x1y1, n);
+  quad_element r{series(static_cast<std::size_t>(n)), series(static_cast<std::size_t>(n))};
+  for (std::size_t j = 0; j < r.a.size(); ++j) {
+    r.a[j] = x0y0[j] - e2x1y1[j];
+    r.b[j] = x0y1[j] + x1y0[j] + e1x1y1[j];
+  }
+  return r;
+}
+
+bool same(const quad_element& x, const quad_element& y) {
+  return x.a == y.a && x.b == y.b;
+}
+
+class PeriodicOddPieces : public testing::per_set<> {};
+
+// Precisions about the transform's switch (tens to thousands of terms) and
+// powers of two and their neighbours.
+const i64 algebra_precisions[] = {1, 2, 3, 31, 32, 33, 200, 511, 512, 513, 1500, 2048, 4097};
+
+TEST_P(PeriodicOddPieces, AlgebraMatchesTheDefinition) {
+  std::mt19937_64 rng(2501);
+  for (const i64 n : algebra_precisions) {
+    series e1 = random_series(rng, n), e2 = random_series(rng, n);
+    if (n % 2 == 1) e1[0] = e2[0] = 0u;  // as the kernel's factor has them
+    quadratic_algebra alg(e1.data(), e2.data(), n, set_series());
+    const quad_element x{random_series(rng, n), random_series(rng, n)},
+        y{random_series(rng, n), random_series(rng, n)};
+    quad_element z;
+    alg.multiply(x, y, z);
+    const quad_element expected = schoolbook_product(x, y, e1, e2, n);
+    ASSERT_TRUE(same(z, expected)) << "product at n = " << n;
+    quad_element sq = x;
+    alg.square(sq, sq);
+    ASSERT_TRUE(same(sq, schoolbook_product(x, x, e1, e2, n))) << "square at n = " << n;
+    quad_element xu = x;
+    alg.times_u(xu);
+    ASSERT_TRUE(same(xu, schoolbook_product(x, alg.constant(0, 1), e1, e2, n)))
+        << "x u at n = " << n;
+    // (1 - u) / (1 - u) = 1 needs q(1) a unit: 1 - e1 + e2 with an odd constant term.
+    if (n % 2 == 1) {
+      const quad_element inv = alg.one_minus_u_inverse();
+      ASSERT_TRUE(
+          same(schoolbook_product(inv, alg.constant(1, ~0u), e1, e2, n), alg.constant(1, 0)))
+          << "1 / (1 - u) at n = " << n;
+    }
+    if (n <= 513) {
+      quad_element by_steps = alg.constant(1, 0);
+      for (std::uint64_t e = 0; e <= 13; ++e) {
+        ASSERT_TRUE(same(alg.power(x, e), by_steps)) << "x^" << e << " at n = " << n;
+        by_steps = schoolbook_product(by_steps, x, e1, e2, n);
+      }
+    }
+  }
+}
+
+TEST_P(PeriodicOddPieces, InverseSeriesMatchesTheDefinition) {
+  std::mt19937_64 rng(2502);
+  for (const i64 n : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 100, 1023, 1024, 1025, 3000}) {
+    series a = random_series(rng, n), inv(static_cast<std::size_t>(n));
+    a[0] |= 1u;
+    inverse_series(a.data(), n, inv.data(), set_series());
+    series one(static_cast<std::size_t>(n), 0u);
+    one[0] = 1u;
+    ASSERT_EQ(schoolbook(a, inv, n), one) << "n = " << n;
+  }
+}
+
+// Newton's factor against the fixed point it solves, one term a round: at
+// precisions that end a Newton step exactly, just past one, and just short.
+TEST_P(PeriodicOddPieces, NewtonFactorMatchesTheFixedPoint) {
+  for (const i64 r : {1, 3, 5, 7, 31, 63, 101, 1001, 123457}) {
+    for (const i64 n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 65, 130}) {
+      const kernel_factor newton = factor_kernel(r, n, set_series()),
+                          fixed = factor_kernel_by_fixed_point(r, n, set_series());
+      ASSERT_EQ(newton.e1, fixed.e1) << "R = " << r << ", n = " << n;
+      ASSERT_EQ(newton.e2, fixed.e2) << "R = " << r << ", n = " << n;
+      EXPECT_EQ(newton.e1[0], 0u);
+      EXPECT_EQ(newton.e2[0], 0u);
+    }
+  }
+}
+
+// Far past the fixed point's reach, the factor still solves its equation:
+// Phi mod q, powered in the algebra it defines, gives e1 and e2 back.
+TEST_P(PeriodicOddPieces, NewtonFactorSolvesItsEquation) {
+  for (const auto& [r, n] : {std::pair<i64, i64>{101, 3000}, {3, 4097}, {63, 20000}}) {
+    const kernel_factor f = factor_kernel(r, n, set_series());
+    quadratic_algebra alg(f.e1.data(), f.e2.data(), n, set_series());
+    quad_element gamma = alg.one_minus_u_inverse();
+    alg.square(gamma, gamma);
+    alg.multiply(gamma, alg.constant(1, 1), gamma);
+    const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
+    for (i64 j = 1; j < n; ++j) {
+      ASSERT_EQ(f.e1[static_cast<std::size_t>(j)], phi.b[static_cast<std::size_t>(j - 1)])
+          << "R = " << r << ", n = " << n << ", e1 term " << j;
+      ASSERT_EQ(f.e2[static_cast<std::size_t>(j)], 0u - phi.a[static_cast<std::size_t>(j - 1)])
+          << "R = " << r << ", n = " << n << ", e2 term " << j;
+    }
+  }
+}
+
+// A staircase of period r in its own terms: rows from `start` (any parity)
+// hold column 0 alone up to `corner1` - 1, then each run of r rows opens one
+// column, up to column w; the target row is e2, at or past the last corner.
+struct walk_case {
+  i64 r, w, start, corner1, e2;
+  i64 last_corner() const { return corner1 + r * (w - 1); }
+  periodic_box box() const {
+    return {.period = r,
+            .width = w,
+            .above = e2 - last_corner() + 1,
+            .odd_above = odd_rows(last_corner() - 1, e2),
+            .odd_first = odd_rows(corner1 - 1, corner1 - 1 + r)};
+  }
+  std::string text() const {
+    std::ostringstream s;
+    s << "period " << r << ", width " << w << ", rows " << start << " .. " << e2
+      << ", first corner " << corner1;
+    return s.str();
+  }
+};
+
+// The count as the walk makes it, row by row: paths ending at (x, y + 1) come
+// from (x, y), from (x - 1, y) if y is odd, and from (x - 1, y + 1).
+u32 walk_count(const walk_case& c) {
+  const auto last_column = [&](i64 y) {
+    return y < c.corner1 ? i64{0} : std::min(c.w, (y - c.corner1) / c.r + 1);
+  };
+  series row(1, 1u);
+  for (i64 y = c.start; y < c.e2; ++y) {
+    const i64 w = last_column(y + 1);
+    series next(static_cast<std::size_t>(w + 1), 0u);
+    for (i64 x = 0; x <= w; ++x) {
+      u32 v = x < static_cast<i64>(row.size()) ? row[static_cast<std::size_t>(x)] : 0u;
+      if (is_odd(y) && x >= 1 && x - 1 < static_cast<i64>(row.size()))
+        v += row[static_cast<std::size_t>(x - 1)];
+      if (x >= 1) v += next[static_cast<std::size_t>(x - 1)];
+      next[static_cast<std::size_t>(x)] = v;
+    }
+    row = std::move(next);
+  }
+  return row[static_cast<std::size_t>(c.w)];
+}
+
+class PeriodicOddCount : public testing::per_set<> {};
+
+// Seeded staircases: odd periods 1 .. 63, widths 1 .. 200 (every width that
+// ends a Newton step or a transform's length and its neighbours among them),
+// both parities of the first corner and of the blocks before the last corner,
+// target rows 0, 1, odd and even numbers of rows past the last corner.
+TEST_P(PeriodicOddCount, MatchesTheWalkOnSeededBoxes) {
+  std::mt19937_64 rng(2503);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  const i64 widths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  15,  16,  17,  18,
+                        31, 32, 33, 34, 63, 64, 65, 66, 127, 128, 129, 130, 199, 200};
+  int phases[2][2] = {{0, 0}, {0, 0}};
+  for (int i = 0; i < 700; ++i) {
+    walk_case c{};
+    c.r = 2 * pick(0, 31) + 1;
+    c.w = i < 2 * 28 ? widths[i % 28] : pick(1, 200);
+    while (c.r * c.w * c.w > 1'500'000) c.r = (c.r - 1) / 2 | 1;  // keep the walk small
+    c.start = pick(-40, 40);
+    c.corner1 = c.start + pick(1, 2 * c.r + 1);
+    const i64 offsets[] = {0, 1, 2, 3, c.r - 1, c.r, c.r + 1, 2 * c.r, pick(0, 3 * c.r)};
+    c.e2 = c.last_corner() + offsets[pick(0, 8)];
+    const periodic_box b = c.box();
+    const u32 expected = walk_count(c);
+    ASSERT_EQ(periodic_odd_count(b, set_series()), expected) << c.text();
+    ASSERT_EQ(periodic_count(b, set_series()), expected) << c.text();
+    ++phases[b.odd_first - (c.r - 1) / 2][(c.w - 1) % 2];
+  }
+  for (const auto& by_phase : phases)
+    for (const int seen : by_phase) EXPECT_GT(seen, 100);
+}
+
+// periodic_count takes the even form for even periods.
+TEST_P(PeriodicOddCount, EvenPeriodsTakeTheEvenForm) {
+  std::mt19937_64 rng(2504);
+  for (int i = 0; i < 100; ++i) {
+    walk_case c{};
+    c.r = 2 * static_cast<i64>(1 + rng() % 20);
+    c.w = static_cast<i64>(1 + rng() % 60);
+    c.start = static_cast<i64>(rng() % 40) - 20;
+    c.corner1 = c.start + 1 + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * c.r));
+    c.e2 = c.last_corner() + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * c.r));
+    const u32 expected = walk_count(c);
+    ASSERT_EQ(periodic_count(c.box(), set_series()), expected) << c.text();
+    ASSERT_EQ(periodic_even_count(c.box()), expected) << c.text();
+  }
+}
+
+// The box the chooser hands the closed form (engine/choose.cpp builds the same).
+periodic_box box_of(const staircase& box, const period_shape& shape) {
+  const i64 w = box.full_width() - 1, corner1 = shape.last_corner - shape.period * (w - 1);
+  return {.period = shape.period,
+          .width = w,
+          .above = i64{box.e2} - shape.last_corner + 1,
+          .odd_above = odd_rows(shape.last_corner - 1, box.e2),
+          .odd_first = odd_rows(corner1 - 1, corner1 - 1 + shape.period)};
+}
+
+// Paths in the program's region, every bound in binary32 as the program takes
+// it, by a plain count over the box's points (test code).
+u32 plain_count(const problem& p) {
+  const float slope = static_cast<float>(p.m) / static_cast<float>(p.n);
+  const auto inside = [&](i64 x, i64 y) {
+    return static_cast<float>(x) <= slope * static_cast<float>(y);
+  };
+  const i64 w = i64{p.e1} - p.s1 + 1;
+  series below(static_cast<std::size_t>(w), 0u), row(below.size());
+  for (i64 y = p.s2; y <= p.e2; ++y) {
+    for (i64 i = 0; i < w; ++i) {
+      const i64 x = p.s1 + i;
+      u32 v = 0;
+      if (inside(x, y)) {
+        if (y == p.s2 && i == 0) v = 1;
+        if (i >= 1) v += row[static_cast<std::size_t>(i - 1)];
+        if (y > p.s2) {
+          v += below[static_cast<std::size_t>(i)];
+          if (i >= 1 && is_odd(y - 1)) v += below[static_cast<std::size_t>(i - 1)];
+        }
+      }
+      row[static_cast<std::size_t>(i)] = v;
+    }
+    std::swap(row, below);
+  }
+  return below[static_cast<std::size_t>(w - 1)];
+}
+
+// Boxes of slope 1 / R on the program's own boundary, R odd, started anywhere
+// (negative rows, every phase of a block, both parities), with the shape the
+// quick period test finds.
+TEST_P(PeriodicOddCount, MatchesAPlainCountOnTheProgramsBoundary) {
+  std::mt19937_64 rng(2505);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  int closed = 0;
+  for (int i = 0; i < 300; ++i) {
+    const i64 r = 2 * pick(0, 31) + 1, w = pick(2, std::min<i64>(120, 3000 / r + 2));
+    const problem p = box_at(r, pick(-5000, 5000), w, pick(0, 2 * r), 0);
+    const staircase box = staircase::of(p);
+    const std::optional<period_shape> shape = find_period(box);
+    if (!shape) continue;
+    ++closed;
+    ASSERT_EQ(shape->period, r) << testing::to_input(p);
+    ASSERT_EQ(periodic_count(box_of(box, *shape), set_series()), plain_count(p))
+        << testing::to_input(p);
+  }
+  EXPECT_GT(closed, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PeriodicOddPieces, testing::every_set(), testing::set_name);
+INSTANTIATE_TEST_SUITE_P(Sets, PeriodicOddCount, testing::every_set(), testing::set_name);
+
+// Far past the plain counts: the odd form against the engine with the closed
+// form off (grouped runs or divide and conquer), widths about Newton's
+// precisions and the transform's lengths, targets on, just past and a block
+// past the last corner.
+TEST(PeriodicOddStaircase, LargeBoxesAgreeWithTheEngine) {
+  engine_options other = with_periodic(periodic_rule::never);
+  int compared = 0;
+  for (const auto& [r, w] : {std::pair<i64, i64>{101, 1000},
+                             {101, 2047},
+                             {101, 2048},
+                             {101, 2049},
+                             {101, 3000},
+                             {3, 4097},
+                             {7, 8191},
+                             {1, 20000},
+                             {1001, 300}}) {
+    for (const i64 extra : {i64{0}, i64{1}, r / 2, r, 2 * r + 1}) {
+      const problem p = box_at(r, 0, w, extra, 0);
+      const staircase box = staircase::of(p);
+      const std::optional<period_shape> shape = find_period(box);
+      ASSERT_TRUE(shape) << testing::to_input(p);
+      ASSERT_EQ(periodic_count(box_of(box, *shape), *best_kernel_set().series),
+                count_paths(p, other))
+          << testing::to_input(p) << " by " << strategy_name(choose(box, other).how);
+      ++compared;
+    }
+  }
+  // Off the origin and below 0, starting mid-block.
+  for (const problem& p :
+       {problem{1, 101, -300, -30250, 1700, 171750}, problem{1, 33, 1000, 33017, 3000, 99050}}) {
+    const staircase box = staircase::of(p);
+    const std::optional<period_shape> shape = find_period(box);
+    ASSERT_TRUE(shape) << testing::to_input(p);
+    ASSERT_EQ(periodic_count(box_of(box, *shape), *best_kernel_set().series), count_paths(p, other))
+        << testing::to_input(p);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 47);
 }
 
 }  // namespace

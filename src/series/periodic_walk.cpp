@@ -1,6 +1,10 @@
-// The closed form as dot products: with P_a the row of (1 + u)^a and N_b that of
-// (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is the dot product of the row of
-// q(u) (1 + u)^a (P_a shifted and scaled by q's three terms) with N_b[W .. 0].
+// The even closed form as dot products: with P_a the row of (1 + u)^a and N_b
+// that of (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is the dot product of the
+// row of q(u) (1 + u)^a (P_a shifted and scaled by q's three terms) with
+// N_b[W .. 0]. The odd one as powers in the quadratic algebra: every kernel is
+// (1 + u)^a (1 - u)^-b = gamma^a (1 - u)^(2a - b), gamma = (1 + u) / (1 - u)^2,
+// and gamma^R = Phi = (e1 u - e2) / t modulo q, so only gamma^(a mod R) is
+// powered (2a - b is between -2 and 2 for every kernel here).
 #include "series/periodic_walk.h"
 
 #include <cassert>
@@ -8,6 +12,9 @@
 
 #include "control/stop.h"
 #include "series/binomial.h"
+#include "series/kernel_factor.h"
+#include "series/quadratic_algebra.h"
+#include "series/series_inverse.h"
 
 namespace pathcount {
 
@@ -31,6 +38,18 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
   return s;
 }
 
+// (1 + u)^a (1 - u)^-b modulo q, from gamma and Phi = gamma^R.
+quad_element kernel_power(quadratic_algebra& alg, const quad_element& gamma,
+                          const quad_element& phi, std::int64_t r, std::int64_t a, std::int64_t b) {
+  quad_element x = alg.power(gamma, static_cast<std::uint64_t>(a % r));
+  if (a >= r) alg.multiply(x, alg.power(phi, static_cast<std::uint64_t>(a / r)), x);
+  const std::int64_t d = 2 * a - b;
+  if (d > 0) alg.multiply(x, alg.power(alg.constant(1, ~0u), static_cast<std::uint64_t>(d)), x);
+  if (d < 0)
+    alg.multiply(x, alg.power(alg.one_minus_u_inverse(), static_cast<std::uint64_t>(-d)), x);
+  return x;
+}
+
 }  // namespace
 
 std::uint32_t periodic_even_count(const periodic_box& b) {
@@ -45,6 +64,41 @@ std::uint32_t periodic_even_count(const periodic_box& b) {
   // E - 1: the rows above the last corner, less the path that stops at the corner.
   return coefficient(rows, w, a + b.odd_above, base + b.above, c1, c2, p, n) -
          coefficient(rows, w, a, base, c1, c2, p, n);
+}
+
+std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k) {
+  const std::int64_t r = b.period, m = (r - 1) / 2, c = b.odd_first - m;
+  assert(r >= 1 && r % 2 == 1 && b.width >= 1 && b.above >= 1);
+  assert(b.odd_above >= 0 && b.odd_above <= b.above && (c == 0 || c == 1));
+  const std::int64_t n = b.width - 1, top = n / 2 + 1, precision = top + 1;
+  // Phi mod q = (e1 u - e2) / t needs e1 and e2 one term further.
+  const kernel_factor f = factor_kernel(r, precision + 1, k);
+  quadratic_algebra alg(f.e1.data(), f.e2.data(), precision, k);
+  quad_element phi = alg.constant(0, 0);
+  for (std::int64_t j = 0; j < precision; ++j) {
+    phi.a[static_cast<std::size_t>(j)] = 0u - f.e2[static_cast<std::size_t>(j + 1)];
+    phi.b[static_cast<std::size_t>(j)] = f.e1[static_cast<std::size_t>(j + 1)];
+  }
+  quad_element gamma = alg.one_minus_u_inverse();
+  alg.square(gamma, gamma);
+  alg.multiply(gamma, alg.constant(1, 1), gamma);
+  poll_stop();
+  // G_1 = (1 + u)^(m + c) (1 - u)^-R, E = (1 + u)^o (1 - u)^-h.
+  const quad_element first = kernel_power(alg, gamma, phi, r, m + c, r);
+  quad_element y = n % 2 == 1 ? kernel_power(alg, gamma, phi, r, m + c + b.odd_above, r + b.above)
+                              : kernel_power(alg, gamma, phi, r, b.odd_above, b.above);
+  if (n % 2 == 0) alg.times_u(y);
+  poll_stop();
+  std::vector<std::uint32_t> inverse(static_cast<std::size_t>(precision));
+  inverse_series(first.a.data(), precision, inverse.data(), k);
+  std::uint32_t s = 0;
+  for (std::int64_t i = 0; i <= top; ++i)
+    s += y.a[static_cast<std::size_t>(i)] * inverse[static_cast<std::size_t>(top - i)];
+  return s;
+}
+
+std::uint32_t periodic_count(const periodic_box& b, const series_kernels& k) {
+  return b.period % 2 == 0 ? periodic_even_count(b) : periodic_odd_count(b, k);
 }
 
 }  // namespace pathcount

@@ -1,6 +1,7 @@
-// Paths through a staircase that opens one column every R rows, R even, in
-// closed form. Between corners a path crosses R rows, R / 2 of them odd, so
-// every block of rows has the same kernel
+// Paths through a staircase that opens one column every R rows, in closed form.
+//
+// Even R: between corners a path crosses R rows, R / 2 of them odd, so every
+// block of rows has the same kernel
 //   phi(u) = (1 + u)^(R/2) (1 - u)^-R,
 // the walk of the slack below the boundary has one step law, and Lagrange
 // inversion turns the count into one coefficient:
@@ -8,23 +9,47 @@
 // E(u) = (1 + u)^o (1 - u)^-h the h rows above the last corner, o of them odd
 // (rows counted by the transition that leaves them). Each part is two rows of
 // binomials: the coefficient is a few dot products, O(W) multiply-adds.
+//
+// Odd R: the blocks' kernels alternate between psi = (1 + u)^m (1 - u)^-R and
+// (1 + u) psi, m = (R - 1) / 2, so two blocks make one step of a walk whose
+// kernel u^2 - t Phi(u), Phi = (1 + u) psi^2, has two small roots; their
+// factor q (series/kernel_factor.h) turns the walk into the algebra
+// (Z/2^32)[[t]][u] / q (series/quadratic_algebra.h). With G_1 the first
+// block's kernel, n = W - 1 blocks before the last corner and f mod q written
+// A_f + B_f u, the count is
+//   [t^(floor(n/2) + 1)] A_Y / A_(G_1),  Y = u E (n even), G_1 E (n odd).
+// O(M(W) log R) for the factor and the powers, M the cost of a product of
+// series W / 2 long.
 #pragma once
 
 #include <cstdint>
+
+#include "kernels/series_kernels.h"
 
 namespace pathcount {
 
 // The shape of such a box, in its own coordinates (the start at (0, 0)): the
 // target at column `width` >= 1; every row of the first run holds column 0
-// alone, then each run of `period` rows (even, >= 2) opens one column, up to
-// the run that reaches `width`; `above` >= 1 transitions from the row below
-// that run's first up to the target row, `odd_above` of them from odd rows.
+// alone, then each run of `period` rows (>= 1) opens one column, up to the run
+// that reaches `width`; `above` >= 1 transitions from the row below that run's
+// first up to the target row, `odd_above` of them from odd rows. `odd_first`:
+// the odd rows among the first block's `period` transitions, from the row below
+// the first corner (the first row of two columns) on; read for odd periods
+// only, where it is (period - 1) / 2 or (period + 1) / 2.
 struct periodic_box {
   std::int64_t period, width, above, odd_above;
+  std::int64_t odd_first = 0;
 };
 
-// The number of paths from (0, 0) to (width, target row), modulo 2^32.
-// O(width) time and memory.
+// The number of paths from (0, 0) to (width, target row), modulo 2^32, for an
+// even period. O(width) time and memory.
 std::uint32_t periodic_even_count(const periodic_box& b);
+
+// The same for an odd period, with the kernel set's series products.
+// O(M(width) log period) time, O(width) memory.
+std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k);
+
+// Either, by the period's parity.
+std::uint32_t periodic_count(const periodic_box& b, const series_kernels& k);
 
 }  // namespace pathcount

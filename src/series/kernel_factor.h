@@ -1,0 +1,29 @@
+// The quadratic factor of the odd-period kernel. For odd R, with m = (R - 1) / 2,
+//   psi(u) = (1 + u)^m (1 - u)^-R  and  Phi(u) = (1 + u) psi(u)^2 = gamma(u)^R,
+// gamma = (1 + u) / (1 - u)^2, the kernel u^2 - t Phi(u) has two small roots,
+// and its monic factor through them, q = u^2 - e1 u + e2, has e1 and e2 in
+// t Z[[t]] (integral: nothing is divided by two). They are the fixed point of
+//   e1 = t [u] (Phi mod q),  e2 = -t [1] (Phi mod q),
+// found here by Newton's iteration, the precision doubled a step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/series_kernels.h"
+
+namespace pathcount {
+
+struct kernel_factor {
+  std::vector<std::uint32_t> e1, e2;  // n terms each, e1[0] = e2[0] = 0
+};
+
+// e1 and e2 modulo t^n. Preconditions: period odd, >= 1; n >= 1.
+kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_kernels& k);
+
+// The same by the fixed-point iteration alone (one term a round, n rounds of
+// powering): the simpler way, for tests.
+kernel_factor factor_kernel_by_fixed_point(std::int64_t period, std::int64_t n,
+                                           const series_kernels& k);
+
+}  // namespace pathcount

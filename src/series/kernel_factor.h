@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "series/quadratic_algebra.h"
 
 namespace pathcount {
 
 struct kernel_factor {
   std::vector<std::uint32_t> e1, e2;  // n terms each, e1[0] = e2[0] = 0
+  // gamma^m and 1 / (1 - u) modulo q, n terms: Newton's last step makes them
+  // on the way to Phi = gamma^(2m + 1) and moves them with q (left empty by
+  // the fixed point).
+  quad_element gamma_half, one_minus_u_inverse;
 };
 
 // e1 and e2 modulo t^n. Preconditions: period odd, >= 1; n >= 1.

@@ -15,6 +15,7 @@
 #include "series/kernel_factor.h"
 #include "series/quadratic_algebra.h"
 #include "series/series_inverse.h"
+#include "series/short_names.h"
 
 namespace pathcount {
 
@@ -38,17 +39,63 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
   return s;
 }
 
-// (1 + u)^a (1 - u)^-b modulo q, from gamma and Phi = gamma^R.
-quad_element kernel_power(quadratic_algebra& alg, const quad_element& gamma,
-                          const quad_element& phi, std::int64_t r, std::int64_t a, std::int64_t b) {
-  quad_element x = alg.power(gamma, static_cast<std::uint64_t>(a % r));
-  if (a >= r) alg.multiply(x, alg.power(phi, static_cast<std::uint64_t>(a / r)), x);
-  const std::int64_t d = 2 * a - b;
-  if (d > 0) alg.multiply(x, alg.power(alg.constant(1, ~0u), static_cast<std::uint64_t>(d)), x);
-  if (d < 0)
-    alg.multiply(x, alg.power(alg.one_minus_u_inverse(), static_cast<std::uint64_t>(-d)), x);
-  return x;
+// (1 + u)^a (1 - u)^-b modulo q, from gamma, gamma^m (Newton's, see
+// series/kernel_factor.h) and Phi = gamma^R = (e1 u - e2) / t; gamma and
+// 1 / (1 - u) made when first needed.
+std::uint64_t exponent(std::int64_t e) {
+  return static_cast<std::uint64_t>(e);
 }
+
+class odd_kernels {
+ public:
+  odd_kernels(quadratic_algebra& alg, const kernel_factor& f, std::int64_t period)
+      : alg_(alg),
+        r_(period),
+        half_{truncated(f.gamma_half.a), truncated(f.gamma_half.b)},
+        lambda_{truncated(f.one_minus_u_inverse.a), truncated(f.one_minus_u_inverse.b)} {
+    phi_ = alg.constant(0, 0);
+    for (std::int64_t j = 0; j < alg.precision(); ++j) {
+      phi_.a[sz(j)] = 0u - f.e2[sz(j + 1)];
+      phi_.b[sz(j)] = f.e1[sz(j + 1)];
+    }
+  }
+
+  quad_element power(std::int64_t a, std::int64_t b) {
+    const std::int64_t m = r_ / 2, j = a % r_;
+    quad_element x = j == m ? half_ : j == m + 1 ? half_ : alg_.power(gamma(), exponent(j));
+    if (j == m + 1) alg_.multiply(x, gamma(), x);
+    if (a >= r_) alg_.multiply(x, alg_.power(phi_, exponent(a / r_)), x);
+    const std::int64_t d = 2 * a - b;
+    if (d > 0) alg_.multiply(x, alg_.power(alg_.constant(1, ~0u), exponent(d)), x);
+    if (d < 0) alg_.multiply(x, alg_.power(one_minus_u_inverse(), exponent(-d)), x);
+    return x;
+  }
+
+ private:
+  std::vector<u32> truncated(const std::vector<u32>& x) const {
+    return {x.begin(), x.begin() + alg_.precision()};
+  }
+  const quad_element& one_minus_u_inverse() {
+    if (lambda_.a.empty()) lambda_ = alg_.one_minus_u_inverse();
+    return lambda_;
+  }
+  const quad_element& gamma() {
+    if (gamma_.a.empty()) {
+      alg_.square(one_minus_u_inverse(), gamma_);
+      quad_element gu = gamma_;
+      alg_.times_u(gu);
+      for (std::int64_t j = 0; j < alg_.precision(); ++j) {
+        gamma_.a[sz(j)] += gu.a[sz(j)];
+        gamma_.b[sz(j)] += gu.b[sz(j)];
+      }
+    }
+    return gamma_;
+  }
+
+  quadratic_algebra& alg_;
+  std::int64_t r_;
+  quad_element half_, lambda_, phi_, gamma_;
+};
 
 }  // namespace
 
@@ -74,27 +121,17 @@ std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k)
   // Phi mod q = (e1 u - e2) / t needs e1 and e2 one term further.
   const kernel_factor f = factor_kernel(r, precision + 1, k);
   quadratic_algebra alg(f.e1.data(), f.e2.data(), precision, k);
-  quad_element phi = alg.constant(0, 0);
-  for (std::int64_t j = 0; j < precision; ++j) {
-    phi.a[static_cast<std::size_t>(j)] = 0u - f.e2[static_cast<std::size_t>(j + 1)];
-    phi.b[static_cast<std::size_t>(j)] = f.e1[static_cast<std::size_t>(j + 1)];
-  }
-  quad_element gamma = alg.one_minus_u_inverse();
-  alg.square(gamma, gamma);
-  alg.multiply(gamma, alg.constant(1, 1), gamma);
+  odd_kernels kernels(alg, f, r);
   poll_stop();
   // G_1 = (1 + u)^(m + c) (1 - u)^-R, E = (1 + u)^o (1 - u)^-h.
-  const quad_element first = kernel_power(alg, gamma, phi, r, m + c, r);
-  quad_element y = n % 2 == 1 ? kernel_power(alg, gamma, phi, r, m + c + b.odd_above, r + b.above)
-                              : kernel_power(alg, gamma, phi, r, b.odd_above, b.above);
+  const quad_element first = kernels.power(m + c, r);
+  quad_element y = n % 2 == 1 ? kernels.power(m + c + b.odd_above, r + b.above)
+                              : kernels.power(b.odd_above, b.above);
   if (n % 2 == 0) alg.times_u(y);
   poll_stop();
-  std::vector<std::uint32_t> inverse(static_cast<std::size_t>(precision));
+  std::vector<u32> inverse(sz(precision));
   inverse_series(first.a.data(), precision, inverse.data(), k);
-  std::uint32_t s = 0;
-  for (std::int64_t i = 0; i <= top; ++i)
-    s += y.a[static_cast<std::size_t>(i)] * inverse[static_cast<std::size_t>(top - i)];
-  return s;
+  return k.dot_reversed(y.a.data(), inverse.data() + top, top + 1);
 }
 
 std::uint32_t periodic_count(const periodic_box& b, const series_kernels& k) {

@@ -17,6 +17,25 @@ struct quad_element {
   std::vector<std::uint32_t> a, b;  // a + b u, n terms each
 };
 
+class quadratic_algebra;
+
+// An element that many products share (a base being powered), made ready
+// once: with it folded as x g = x_a g_a + x_b (-e2 g_b) + (x_a g_b + x_b (g_a +
+// e1 g_b)) u, a product is four products of series with fixed right factors,
+// two transforms in and two out when the transform pays.
+class quad_factor {
+ public:
+  // Preconditions: g has the algebra's n terms; the algebra outlives this.
+  quad_factor(quadratic_algebra& alg, const quad_element& g);
+  const quad_element& element() const { return g_; }
+
+ private:
+  friend class quadratic_algebra;
+  quad_element g_;
+  std::vector<std::uint32_t> parts_[4];  // g_a, -e2 g_b, g_b, g_a + e1 g_b
+  spectrum spectra_[4];                  // their transforms, as right factors
+};
+
 class quadratic_algebra {
  public:
   // e1 and e2 hold at least n terms (the first n are read). Preconditions: n >= 1.
@@ -28,24 +47,47 @@ class quadratic_algebra {
 
   // c0 + c1 u for integers c0, c1.
   quad_element constant(std::uint32_t c0, std::uint32_t c1) const;
-  // 1 / (1 - u) = (1 - e1 + u) / q(1), q(1) = 1 - e1 + e2 a unit.
-  quad_element one_minus_u_inverse() const;
+  // 1 / (1 - u) = (1 - e1 + u) / q(1), q(1) = 1 - e1 + e2. Precondition: e1[0] +
+  // e2[0] even, so that q(1) is a unit.
+  quad_element one_minus_u_inverse();
 
   // out = x y (out may be x or y). Preconditions: the elements have n terms.
   void multiply(const quad_element& x, const quad_element& y, quad_element& out);
-  void square(const quad_element& x, quad_element& out) { multiply(x, x, out); }
+  void multiply(const quad_element& x, const quad_factor& g, quad_element& out);
+  void square(const quad_element& x, quad_element& out);
+  // x_b y_b of the last general product or square (not of a product by a
+  // quad_factor), n terms: the derivative of a square needs it.
+  const std::vector<std::uint32_t>& last_b_product() const { return bb_row_; }
   // x^e by binary powering (x^0 = 1).
   quad_element power(const quad_element& x, std::uint64_t e);
-  // x u: the A part of it is -e2 b, the B part a + e1 b.
+  // x u: the a part of it is -e2 b, the b part a + e1 b.
   void times_u(quad_element& x);
 
- private:
+  // out = x y mod t^n for series of n terms (out may be x or y).
   void product(const std::uint32_t* x, const std::uint32_t* y, std::uint32_t* out) const;
+
+ private:
+  friend class quad_factor;
+  // x y and x z (the products by e1 and e2 use their kept transforms).
+  void times_e1(const std::uint32_t* x, std::uint32_t* out) {
+    by_e1_.multiply_truncated(x, n_, out);
+  }
+  void times_e2(const std::uint32_t* x, std::uint32_t* out) {
+    by_e2_.multiply_truncated(x, n_, out);
+  }
+  // The product's parts from x_a y_a, x_b y_b and (x_a + x_b)(y_a + y_b), by
+  // products of series alone (short series, where the transform does not pay).
+  void multiply_by_products(const quad_element& x, const quad_element& y, quad_element& out);
+
   std::int64_t n_;
   const series_kernels* k_;
   std::vector<std::uint32_t> e1_, e2_;
   fixed_factor by_e1_, by_e2_;
-  std::vector<std::uint32_t> t0_, t1_, t2_, t3_;  // work rows
+  bool spectra_;  // products in the transform's domain, with spectra kept
+  int log_;       // their length: 2n - 1 terms fit
+  spectrum minus_e2_, e1_left_;
+  spectrum xa_, xb_, ya_, yb_, bb_;                        // work spectra
+  std::vector<std::uint32_t> bb_row_, t0_, t1_, t2_, t3_;  // work rows
 };
 
 }  // namespace pathcount

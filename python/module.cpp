@@ -76,7 +76,8 @@ Raises:
   TypeError: an argument is not an integer (a float or a str, say), or the
     call does not pass the six arguments.
   OverflowError: an argument is outside the signed 32-bit range.
-  MemoryError: the memory the count needs cannot be had.
+  MemoryError: the memory the count needs cannot be had; a count refused
+    before it starts says how much it needs and how much can be had.
 
 The GIL is released while counting, so counts on several threads run at once.
 Ctrl-C stops a long count on the main thread: it raises KeyboardInterrupt
@@ -85,10 +86,12 @@ The time grows with the admissible points of the part of the box the boundary
 cuts, the memory with the shorter side of the box (see `man pathcount`).)";
 
 constexpr const char* estimate_doc =
-    R"(What count would do with the same arguments: a tuple (strategy, seconds),
-the way the count takes ("no path", "free box", "divide and conquer",
-"turned groups", "row jumps", "row sweep" or "periodic closed form") and its
-estimated time on this CPU, from the figures the library was tuned with. An
+    R"(What count would do with the same arguments: a tuple (strategy, seconds,
+memory, fits), the way the count takes ("no path", "free box", "divide and
+conquer", "turned groups", "row jumps", "row sweep" or "periodic closed form"),
+its estimated time on this CPU and peak memory in bytes, and whether that
+memory can be had (when not, count raises MemoryError), from the figures the
+library was tuned with. An
 estimate: within a few times of the time measured on the machines it was
 tuned on, leaving out the fixed cost of a call. It costs one pass over the
 boundary's corners at most. Raises TypeError and OverflowError as count does.)";
@@ -201,8 +204,8 @@ std::int32_t count(integer m, integer n, integer s1, integer s2, integer e1, int
   if (o.error) {
     try {
       std::rethrow_exception(o.error);
-    } catch (const pathcount::out_of_memory&) {
-      PyErr_SetString(PyExc_MemoryError, "not enough memory for this count");
+    } catch (const pathcount::out_of_memory& e) {
+      PyErr_SetString(PyExc_MemoryError, e.what());
       throw py::error_already_set();
     }
   }
@@ -216,7 +219,7 @@ py::tuple estimate(integer m, integer n, integer s1, integer s2, integer e1, int
     const py::gil_scoped_release unlocked;
     e = pathcount::estimate(v.m, v.n, v.s1, v.s2, v.e1, v.e2);
   }
-  return py::make_tuple(e.strategy, e.seconds);
+  return py::make_tuple(e.strategy, e.seconds, e.bytes, e.fits);
 }
 
 }  // namespace

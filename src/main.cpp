@@ -1,8 +1,9 @@
 // The driver: read the six values, cap the address space at what the machine
 // can give, store the bounds, call f once from the start point, print the count
 // in decimal with no line terminator. Exit status 1, with
-// one line on standard error, only when the count's memory cannot be had or the
-// count cannot be written.
+// one line on standard error, only when the count's memory cannot be had (said
+// before it starts when the estimate is more than can be had) or the count
+// cannot be written.
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -30,6 +31,9 @@ int main() {
   std::int32_t count = 0;
   try {
     count = f(input.s1, input.s2);
+  } catch (const memory_refused& e) {
+    std::fprintf(stderr, "pathcount: %s\n", e.what());
+    return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("pathcount: not enough memory for this count\n", stderr);
     return 1;

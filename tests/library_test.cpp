@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stop_token>
@@ -185,11 +186,10 @@ TEST(LibraryMemory, CountBeyondTheLimitThrowsOutOfMemory) {
           pathcount::count(1, 1, 0, 0, 1000000000, 1000000000);
         } catch (const pathcount::out_of_memory& e) {
           const bool is_bad_alloc = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-          std::_Exit(is_bad_alloc &&
-                             std::strcmp(e.what(),
-                                         "pathcount::count: not enough memory for this count") == 0
-                         ? 3
-                         : 4);
+          // Refused by its estimate, with the program's line.
+          static const std::regex line(
+              "pathcount: this count needs about [0-9.]+ GiB of memory; [0-9.]+ MiB can be had");
+          std::_Exit(is_bad_alloc && std::regex_match(e.what(), line) ? 3 : 4);
         }
         std::_Exit(5);
       },
@@ -242,15 +242,33 @@ TEST(LibraryEstimate, AgreesWithTheChooser) {
   std::set<std::string> seen;
   for (const problem& p : boxes) {
     const pathcount::count_estimate e = pathcount::estimate(p.m, p.n, p.s1, p.s2, p.e1, p.e2);
-    const plan chosen = choose(staircase::of(p), default_options());
+    const plan chosen = choose_within_memory(staircase::of(p), default_options());
     EXPECT_STREQ(e.strategy, strategy_name(chosen.how)) << input_of(p);
     EXPECT_EQ(e.seconds, chosen.ns * 1e-9) << input_of(p);
+    EXPECT_EQ(e.bytes, chosen.bytes) << input_of(p);
+    EXPECT_TRUE(e.fits) << input_of(p);
     EXPECT_GE(e.seconds, 0.0) << input_of(p);
     seen.insert(e.strategy);
   }
 #ifndef PATHCOUNT_PLAIN
   EXPECT_GE(seen.size(), 6u) << "the boxes take six ways or more";
 #endif
+}
+
+// A count no way of which fits: the estimate says so with the fastest way's
+// need, and count throws out_of_memory with the program's line, at once.
+TEST(LibraryEstimate, SaysWhenACountDoesNotFit) {
+  const pathcount::count_estimate e = pathcount::estimate(1, 1, 0, 0, 2147483647, 2147483647);
+  EXPECT_FALSE(e.fits);
+  EXPECT_GT(e.bytes, 1e11) << "divide and conquer of a square of side 2^31";
+  try {
+    pathcount::count(1, 1, 0, 0, 2147483647, 2147483647);
+    ADD_FAILURE() << "a count of years returned";
+  } catch (const pathcount::out_of_memory& e) {
+    EXPECT_TRUE(std::regex_match(e.what(), std::regex("pathcount: this count needs about [0-9]+ "
+                                                      "GiB of memory; [0-9.]+ [MG]iB can be had")))
+        << e.what();
+  }
 }
 
 TEST(LibraryVersion, IsTheProjectVersion) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "control/memory.h"
@@ -40,6 +43,18 @@ constexpr std::uint64_t mib = std::uint64_t{1} << 20;
 #else
 #define SKIP_UNDER_ASAN() static_cast<void>(0)
 #endif
+
+// The line a count refused by its estimate ends with, nothing on standard
+// output, exit 1.
+::testing::AssertionResult refused(const testing::run_result& r) {
+  static const std::regex line(
+      "pathcount: this count needs about [0-9.]+ [MG]iB of memory; [0-9.]+ [MG]iB can be had\n");
+  if (testing::failed_with_one_line(r) && std::regex_match(r.err, line))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected the refusal, got stdout \"" << r.out << "\", stderr \"" << r.err
+         << "\", status " << r.status << ", signal " << r.signal;
+}
 
 struct memory_case {
   const char* name;
@@ -143,8 +158,7 @@ TEST(ControlGroupMemory, CountBeyondTheGroupsLimitSaysSo) {
   const testing::run_result big =
       testing::run_program("1 1 0 0 2147483647 2147483647", 0, nullptr, procs.c_str());
   ASSERT_NE(big.status, 126) << "the child could not join the group";
-  EXPECT_TRUE(testing::failed_with_one_line(big));
-  EXPECT_EQ(big.err, "pathcount: not enough memory for this count\n");
+  EXPECT_TRUE(refused(big));
   EXPECT_TRUE(testing::printed(testing::run_program("1 1 0 0 17 17", 0, nullptr, procs.c_str()),
                                "-980045121"));
 }
@@ -165,17 +179,35 @@ void PrintTo(const dc_memory_case& c, std::ostream* os) {
 
 class DivideAndConquerOutOfMemory : public ::testing::TestWithParam<dc_memory_case> {};
 
-TEST_P(DivideAndConquerOutOfMemory, SaysSoOnOneLineAndExitsOne) {
+// The estimate is told that memory is plentiful, so divide and conquer starts;
+// a child under the limit counts, and its allocation fails part way. That is
+// std::bad_alloc (the program's line and exit 1), never a signal.
+TEST_P(DivideAndConquerOutOfMemory, AnAllocationThatFailsIsBadAlloc) {
   SKIP_UNDER_ASAN();
   const dc_memory_case& c = GetParam();
-  const engine_options opt = default_options();
+  engine_options opt = default_options();
+  opt.memory_can_be_had = 1e18;
   const staircase box = staircase::of(c.p);
   if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
   ASSERT_EQ(choose(box, opt).how, strategy::divide_conquer)
       << testing::to_input(c.p) << " is not a divide-and-conquer box for " << opt.kernels->name;
-  const std::string input = testing::to_input(c.p);
-  EXPECT_TRUE(testing::failed_with_one_line(testing::run_program(input, c.limit_mib * mib)))
-      << input << " under " << c.limit_mib << " MiB";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit lim{c.limit_mib * mib, c.limit_mib * mib};
+    setrlimit(RLIMIT_AS, &lim);
+    try {
+      count_paths(c.p, opt);
+    } catch (const std::bad_alloc&) {
+      _exit(42);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << testing::to_input(c.p) << ": signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 42)
+      << testing::to_input(c.p) << " under " << c.limit_mib << " MiB: the count did not run out";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +219,127 @@ INSTANTIATE_TEST_SUITE_P(
                       dc_memory_case{
                           "odd_start_slope_2_5_at_40_mib", {2, 5, -5, -11, 1000000, 2500000}, 40}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Refused before counting: the estimate is more than can be had ----------
+
+// A square of side 2^31 needs about 160 GiB by divide and conquer and years by
+// any way that fits: refused at once, with no limit set, its line naming the
+// need and what can be had, and no large allocation (the child's peak stays
+// small).
+TEST(RefusedByTheEstimate, TooLargeForTheMachine) {
+  SKIP_UNDER_ASAN();
+  const testing::run_result r = testing::run_program("1 1 0 0 2147483647 2147483647");
+  EXPECT_TRUE(refused(r));
+  EXPECT_LT(r.peak_kib, 64 * 1024) << "the refusal allocated " << r.peak_kib << " KiB";
+  EXPECT_NE(r.err.find("about 1"), std::string::npos) << r.err << " (expected 100 - 199 GiB)";
+}
+
+// Under a real address-space limit: boxes whose every way is estimated over it,
+// or whose ways under it are too slow, are refused; boxes under it count right.
+TEST(RefusedByTheEstimate, UnderAnAddressSpaceLimit) {
+  SKIP_UNDER_ASAN();
+  const std::uint64_t limit = 256 * mib;
+  for (const char* input :
+       {"1 1 0 0 10000000 10000000", "1 2 0 0 500000000 1000000000", "3 2 0 0 20000000 20000000"}) {
+    const testing::run_result r = testing::run_program(input, limit);
+    EXPECT_TRUE(refused(r)) << input;
+    EXPECT_LT(r.peak_kib, 64 * 1024) << input << ": the refusal allocated " << r.peak_kib;
+  }
+  for (const problem& p :
+       {problem{1, 1, 0, 0, 300000, 300000}, problem{1000, 1, 0, 0, 10000000, 10000},
+        problem{1, 16, 0, 0, 1000000, 16000100}}) {
+    const std::string input = testing::to_input(p);
+    EXPECT_TRUE(testing::printed(testing::run_program(input, limit),
+                                 std::to_string(static_cast<std::int32_t>(count_paths(p)))))
+        << input;
+  }
+}
+
+// Told how much memory can be had (the engine's test option), the engine
+// takes the fastest way that fits, the slower way where the fastest does not,
+// and refuses without counting where no way fits; the refusal says the need.
+TEST(RefusedByTheEstimate, TheEngineTakesTheFastestWayThatFits) {
+  const problem square{1, 1, 0, 0, 300000, 300000};
+  engine_options opt = default_options();
+  if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
+  const staircase box = staircase::of(square);
+  const plan fastest = choose(box, opt);
+  ASSERT_EQ(fastest.how, strategy::divide_conquer) << opt.kernels->name;
+  const std::uint32_t expected = count_paths(square, opt);
+  // Room for the sweep's row and not for divide and conquer.
+  opt.memory_can_be_had = fastest.bytes / 2;
+  const plan within = choose_within_memory(box, opt);
+  EXPECT_EQ(within.how, strategy::row_sweep);
+  EXPECT_TRUE(within.fits);
+  EXPECT_LE(within.bytes, fastest.bytes / 2);
+  EXPECT_EQ(within.can_be_had, fastest.bytes / 2);
+  EXPECT_EQ(count_paths(square, opt), expected);
+  // Room for nothing: refused, and at once (a count would take a second).
+  opt.memory_can_be_had = 1000;
+  const plan none = choose_within_memory(box, opt);
+  EXPECT_FALSE(none.fits);
+  EXPECT_EQ(none.how, strategy::divide_conquer) << "the need named is the fastest way's";
+  try {
+    count_paths(square, opt);
+    ADD_FAILURE() << "counted in 1000 bytes";
+  } catch (const memory_refused& e) {
+    EXPECT_EQ(e.need, fastest.bytes);
+    EXPECT_EQ(e.have, 1000);
+    EXPECT_STREQ(e.what(), ("this count needs about " +
+                            std::to_string(static_cast<int>(std::lround(fastest.bytes / mib))) +
+                            " MiB of memory; 0 MiB can be had")
+                               .c_str());
+  }
+}
+
+// The line's sizes: MiB below a GiB, tenths of a GiB to 10 GiB, whole GiB past.
+TEST(RefusedByTheEstimate, SaysSizesAsPeopleReadThem) {
+  const struct {
+    double bytes;
+    const char* text;
+  } cases[] = {{0, "0 MiB"},
+               {600.0 * mib, "600 MiB"},
+               {1023.4 * mib, "1023 MiB"},
+               {1024.0 * mib, "1.0 GiB"},
+               {1.55 * 1024 * mib, "1.6 GiB"},
+               {9.94 * 1024 * mib, "9.9 GiB"},
+               {10.0 * 1024 * mib, "10 GiB"},
+               {150.4 * 1024 * mib, "150 GiB"}};
+  for (const auto& c : cases) {
+    char out[32];
+    format_bytes(c.bytes, out, sizeof out);
+    EXPECT_STREQ(out, c.text) << c.bytes;
+  }
+  EXPECT_STREQ(memory_refused(150.4 * 1024 * mib, 23.0 * 1024 * mib).what(),
+               "this count needs about 150 GiB of memory; 23 GiB can be had");
+}
+
+// The estimate against the peak the program reaches (getrusage of the child),
+// less the process's own (a count of one point), on boxes of every strategy the
+// chooser takes: within a factor of two.
+TEST(MemoryEstimate, WithinTwiceTheMeasuredPeak) {
+  SKIP_UNDER_ASAN();
+  const double base = static_cast<double>(testing::run_program("1 1 0 0 1 1").peak_kib) * 1024;
+  for (const problem& p :
+       {problem{1, 1, 0, 0, 100000, 100000}, problem{1, 1, 0, 0, 300000, 300000},
+        problem{3, 2, 0, 0, 300000, 300000}, problem{1000, 1, 0, 0, 10000000, 10000},
+        problem{300, 1, 0, 0, 3000000, 10000}, problem{64, 1, 0, 0, 639999, 10000},
+        problem{1, 5000, 0, 0, 10000, 50000100}, problem{1, 1000, 0, 0, 16000, 16000100},
+        problem{1, 16, 0, 0, 1000000, 16000100}, problem{1, 100, 0, 0, 100000, 10001000}}) {
+    const std::string input = testing::to_input(p);
+    const plan chosen = choose_within_memory(staircase::of(p), default_options());
+    const testing::run_result r = testing::run_program(input);
+    ASSERT_EQ(r.status, 0) << input;
+    const double measured = static_cast<double>(r.peak_kib) * 1024;
+    const double estimated = base + chosen.bytes;
+    EXPECT_LE(estimated, 2 * measured)
+        << input << " (" << strategy_name(chosen.how) << "): estimate " << estimated
+        << " bytes, measured " << measured;
+    EXPECT_GE(2 * estimated, measured)
+        << input << " (" << strategy_name(chosen.how) << "): estimate " << estimated
+        << " bytes, measured " << measured;
+  }
+}
 
 // 50 MB of one byte between a prefix and a suffix, built only when the case runs.
 struct long_input_case {

@@ -35,17 +35,25 @@
 // the largest table of roots of unity a series product has needed so far (kept
 // under a lock, and kept until the process ends).
 //
-// Memory: when the memory a count needs cannot be had, count throws
-// pathcount::out_of_memory (a std::bad_alloc) and never returns a wrong count.
+// Memory: before it allocates, count weighs the estimated peak memory of each
+// way it could take against what this process can have (the machine's free
+// memory, a container's memory limit, the process's address-space and data
+// limits) and takes the fastest way that fits. When none fits (or an
+// allocation fails all the same) it throws pathcount::out_of_memory (a
+// std::bad_alloc) and never returns a wrong count; a count refused by its
+// estimate says why in what(), for example "pathcount: this count needs about
+// 150 GiB of memory; 23 GiB can be had". The library never changes its
+// caller's limits.
 //
 // Stopping: count(..., stop) takes a std::stop_token; once a stop is requested
 // (from any thread) the count ends within a few tens of milliseconds of work by
 // throwing pathcount::cancelled, everything it held freed. A later count is
 // unaffected.
 //
-// Estimates: estimate(m, n, s1, s2, e1, e2) says which way count would take
-// and how long it is estimated to take with this CPU's kernel set, from the
-// figures the program was tuned with (an estimate: within a few times of the
+// Estimates: estimate(m, n, s1, s2, e1, e2) says which way count would take,
+// how long it is estimated to take with this CPU's kernel set and how much
+// memory at its peak, and whether that fits, from the figures the program was
+// tuned with (an estimate: within a few times of the
 // measured time on the machines it was tuned on, and it leaves out the fixed
 // cost of a call). It costs one pass over the boundary's corners at most.
 //
@@ -63,7 +71,13 @@ namespace pathcount {
 // Thrown by count when the memory a count needs cannot be had.
 class out_of_memory : public std::bad_alloc {
  public:
+  out_of_memory() noexcept;
+  // what() is `text` (cut at 127 characters).
+  explicit out_of_memory(const char* text) noexcept;
   const char* what() const noexcept override;
+
+ private:
+  char text_[128];
 };
 
 // Thrown by count(..., stop) when the stop was requested before the count ended.
@@ -84,10 +98,15 @@ std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t
 
 // What count would do with the same values: the way it takes ("no path",
 // "free box", "divide and conquer", "turned groups", "row jumps", "row sweep"
-// or "periodic closed form") and its estimated time in seconds.
+// or "periodic closed form"), its estimated time in seconds and peak memory in
+// bytes (beyond what the process holds already), and whether that memory can
+// be had (when not, count throws out_of_memory; strategy, seconds and bytes are
+// then the fastest way's).
 struct count_estimate {
   const char* strategy;  // a static string
   double seconds;
+  double bytes;
+  bool fits;
 };
 count_estimate estimate(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
                         std::int32_t e1, std::int32_t e2);

@@ -16,18 +16,22 @@ __all__ = ["Estimate", "count", "estimate", "__version__"]
 
 
 class Estimate(NamedTuple):
-    """What count would do: the way it takes and its estimated seconds."""
+    """What count would do: the way it takes, its estimated seconds and peak
+    memory in bytes, and whether that memory can be had."""
 
     strategy: str
     seconds: float
+    memory: float
+    fits: bool
 
 
 def estimate(m: SupportsIndex, n: SupportsIndex, s1: SupportsIndex, s2: SupportsIndex,
              e1: SupportsIndex, e2: SupportsIndex) -> Estimate:
     """What count(m, n, s1, s2, e1, e2) would do: the way it takes ("no path",
     "free box", "divide and conquer", "turned groups", "row jumps", "row sweep"
-    or "periodic closed form") and its estimated time in seconds on this CPU,
-    from the figures the library was tuned with. An estimate: within a few times
-    of the measured time on the machines it was tuned on. Raises TypeError and
-    OverflowError as count does."""
+    or "periodic closed form"), its estimated time in seconds on this CPU and
+    peak memory in bytes, and whether that memory can be had (when not, count
+    raises MemoryError), from the figures the library was tuned with. An
+    estimate: within a few times of the measured time on the machines it was
+    tuned on. Raises TypeError and OverflowError as count does."""
     return Estimate(*_pathcount.estimate(m, n, s1, s2, e1, e2))

@@ -28,5 +28,6 @@ def estimate(
     s2: SupportsIndex,
     e1: SupportsIndex,
     e2: SupportsIndex,
-) -> tuple[str, float]:
-    """What count would do with the same arguments: (strategy, estimated seconds)."""
+) -> tuple[str, float, float, bool]:
+    """What count would do with the same arguments: (strategy, estimated
+    seconds, estimated peak memory in bytes, whether that memory can be had)."""

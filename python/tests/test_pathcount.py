@@ -115,7 +115,9 @@ import pathcount
 resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 try:
     pathcount.count(1, 1, 0, 0, 10**9, 10**9)
-except MemoryError:
+except MemoryError as e:
+    if not str(e).startswith("pathcount: this count needs about "):
+        sys.exit(6)
     sys.exit(3 if pathcount.count(1, 1, 0, 0, 5, 5) == 101 else 4)
 sys.exit(5)
 """
@@ -191,6 +193,14 @@ def test_estimate_names_the_way_and_its_time():
                  (1, 150, 0, 0, 100000, 15001000), (150, 1, 0, 0, 14999999, 100000)]:
         e = pathcount.estimate(*args)
         assert e.strategy in ways and isinstance(e.seconds, float) and e.seconds > 0, (args, e)
+    e = pathcount.estimate(1, 1, 0, 0, 1000000, 1000000)
+    assert isinstance(e.memory, float) and e.memory > 0 and e.fits is True, e
+    # A square of side 2**31 fits no way: its estimate says so, and the count
+    # raises MemoryError with the line that names the need.
+    e = pathcount.estimate(1, 1, 0, 0, 2**31 - 1, 2**31 - 1)
+    assert e.fits is False and e.memory > 1e11, e
+    with pytest.raises(MemoryError, match=r"^pathcount: this count needs about \d+ GiB of memory; "):
+        pathcount.count(1, 1, 0, 0, 2**31 - 1, 2**31 - 1)
     # Larger boxes of the same shape are estimated to take longer.
     assert pathcount.estimate(1, 1, 0, 0, 3000, 3000).seconds < \
         pathcount.estimate(1, 1, 0, 0, 30000, 30000).seconds

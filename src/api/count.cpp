@@ -5,6 +5,9 @@
 
 #include <pathcount/pathcount.h>
 
+#include <cstdio>
+
+#include "control/memory.h"
 #include "control/stop.h"
 #include "engine/choose.h"
 #include "model/problem.h"
@@ -12,10 +15,23 @@
 
 namespace pathcount {
 
+namespace {
+
+// A count refused by its estimate, as the program says it.
+[[noreturn]] void refuse(const memory_refused& e) {
+  char line[160];
+  std::snprintf(line, sizeof line, "pathcount: %s", e.what());
+  throw out_of_memory(line);
+}
+
+}  // namespace
+
 std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
                    std::int32_t e1, std::int32_t e2) {
   try {
     return static_cast<std::int32_t>(count_paths(problem{m, n, s1, s2, e1, e2}));
+  } catch (const memory_refused& e) {
+    refuse(e);
   } catch (const std::bad_alloc&) {
     throw out_of_memory();
   }
@@ -26,6 +42,8 @@ std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t
   try {
     return static_cast<std::int32_t>(
         count_paths(problem{m, n, s1, s2, e1, e2}, default_options(), stop));
+  } catch (const memory_refused& e) {
+    refuse(e);
   } catch (const std::bad_alloc&) {
     throw out_of_memory();
   } catch (const count_stopped&) {
@@ -35,8 +53,9 @@ std::int32_t count(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t
 
 count_estimate estimate(std::int32_t m, std::int32_t n, std::int32_t s1, std::int32_t s2,
                         std::int32_t e1, std::int32_t e2) {
-  const plan p = choose(staircase::of(problem{m, n, s1, s2, e1, e2}), default_options());
-  return {strategy_name(p.how), p.ns * 1e-9};
+  const plan p =
+      choose_within_memory(staircase::of(problem{m, n, s1, s2, e1, e2}), default_options());
+  return {strategy_name(p.how), p.ns * 1e-9, p.bytes, p.fits};
 }
 
 }  // namespace pathcount

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -129,9 +130,19 @@ constexpr bool sanitized = false;
 
 }  // namespace
 
+std::optional<std::uint64_t> process_can_have() {
+  // The address-space limit counts what is mapped already.
+  bytes address_space = soft_limit(RLIMIT_AS);
+  if (address_space) {
+    const std::optional<mapped> now = mapped_now();
+    const std::uint64_t used = now ? now->size : 0;
+    address_space = *address_space > used ? *address_space - used : 0;
+  }
+  return least(address_space, soft_limit(RLIMIT_DATA));
+}
+
 std::optional<std::uint64_t> memory_can_be_had() {
-  return least(least(machine_free(), control_group_limit()),
-               least(soft_limit(RLIMIT_AS), soft_limit(RLIMIT_DATA)));
+  return least(least(machine_free(), control_group_limit()), process_can_have());
 }
 
 std::optional<std::uint64_t> cap_address_space() {
@@ -149,6 +160,25 @@ std::optional<std::uint64_t> cap_address_space() {
   r.rlim_cur = static_cast<rlim_t>(cap);
   if (setrlimit(RLIMIT_AS, &r) != 0) return std::nullopt;
   return cap;
+}
+
+void format_bytes(double bytes, char* out, std::size_t size) noexcept {
+  const double mib = bytes / (1 << 20), gib = mib / 1024;
+  if (gib >= 10) {
+    std::snprintf(out, size, "%.0f GiB", gib);
+  } else if (gib >= 1) {
+    std::snprintf(out, size, "%.1f GiB", gib);
+  } else {
+    std::snprintf(out, size, "%.0f MiB", mib);
+  }
+}
+
+memory_refused::memory_refused(double need_bytes, double have_bytes) noexcept
+    : need(need_bytes), have(have_bytes) {
+  char n[32], h[32];
+  format_bytes(need, n, sizeof n);
+  format_bytes(have, h, sizeof h);
+  std::snprintf(text_, sizeof text_, "this count needs about %s of memory; %s can be had", n, h);
 }
 
 }  // namespace pathcount

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
+#include "control/memory.h"
 #include "engine/cost_model.h"
+#include "engine/memory_model.h"
 #include "kernels/tuning.h"
 #include "model/parity.h"
 #include "model/period.h"
@@ -21,12 +24,13 @@ namespace {
 // The periodic closed form for a box whose staircase has that shape.
 plan periodic_plan(const staircase& box, const period_shape& shape) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
-  return {strategy::periodic_even,
-          static_cast<double>(box.full_width()) * tuning::periodic_ns_per_column,
-          {.period = shape.period,
-           .width = box.full_width() - 1,
-           .above = std::int64_t{box.e2} - first + 1,
-           .odd_above = odd_rows(first - 1, box.e2)}};
+  return {.how = strategy::periodic_even,
+          .ns = static_cast<double>(box.full_width()) * tuning::periodic_ns_per_column,
+          .bytes = periodic_bytes(box.full_width()),
+          .periodic = {.period = shape.period,
+                       .width = box.full_width() - 1,
+                       .above = std::int64_t{box.e2} - first + 1,
+                       .odd_above = odd_rows(first - 1, box.e2)}};
 }
 
 // What every other strategy is estimated to cost at least on a box that opens a
@@ -55,6 +59,23 @@ std::optional<plan> periodic_if_cheaper(const staircase& box,
   return std::nullopt;
 }
 
+// The first of `ways` (the fastest) if it fits; else the fastest that fits and
+// is at most memory_fallback_slowdown times slower; else the first, refused.
+plan take_what_fits(const std::vector<plan>& ways, double can_be_had) {
+  const plan& first = ways.front();
+  if (first.bytes <= can_be_had) return first;
+  const plan* fallback = nullptr;
+  for (const plan& p : ways) {
+    if (p.bytes <= can_be_had && p.ns <= first.ns * tuning::memory_fallback_slowdown &&
+        (fallback == nullptr || p.ns < fallback->ns))
+      fallback = &p;
+  }
+  if (fallback != nullptr) return *fallback;
+  plan refused = first;
+  refused.fits = false;
+  return refused;
+}
+
 }  // namespace
 
 const char* strategy_name(strategy s) {
@@ -77,24 +98,29 @@ const char* strategy_name(strategy s) {
   return "?";
 }
 
-plan choose(const staircase& box, const engine_options& opt, std::vector<row_run>* turned_runs) {
-  if (!box.start_admissible() || !box.target_admissible()) return {strategy::no_path, 0};
-  if (opt.closed_forms && box.width(box.s2) == box.full_width()) return {strategy::free_box, 0};
+plan choose(const staircase& box, const engine_options& opt, std::vector<row_run>* turned_runs,
+            double can_be_had) {
+  if (!box.start_admissible() || !box.target_admissible()) return {strategy::no_path};
+  if (opt.closed_forms && box.width(box.s2) == box.full_width()) return {strategy::free_box};
   const kernel_set& k = *opt.kernels;
   const std::int64_t width = box.full_width(), height = box.height();
   // A box wider than tall is costed by its turned runs, whichever way it is
   // counted: that is what divide and conquer is weighed against.
   const bool wide = width > height;
   const bool dc_candidate = opt.divide_conquer && !divide_conquer_ruled_out(width, height, k);
-  const double dc_ns = dc_candidate ? divide_conquer_ns(width, height, k) : 0;
+  const plan dc = {.how = strategy::divide_conquer,
+                   .ns = dc_candidate ? divide_conquer_ns(width, height, k) : 0,
+                   .bytes = divide_conquer_bytes(width, height)};
+  const bool dc_fits = dc.bytes <= can_be_had;
   // A staircase that opens a column every R rows, R even, found without a pass
   // over its runs, takes the closed form when every other way costs more.
   const bool periodic_candidate = opt.closed_forms && opt.periodic != periodic_rule::never;
   if (periodic_candidate) {
     const std::optional<period_shape> shape = find_period(box);
-    const double dc_bound = dc_candidate ? dc_ns : std::numeric_limits<double>::infinity();
+    const double dc_bound = dc_candidate ? dc.ns : std::numeric_limits<double>::infinity();
     const double other = shape ? others_at_least(box, shape->period, k, dc_bound) : 0;
-    if (const std::optional<plan> closed = periodic_if_cheaper(box, shape, other, opt.periodic))
+    if (const std::optional<plan> closed = periodic_if_cheaper(box, shape, other, opt.periodic);
+        closed && closed->bytes <= can_be_had)
       return *closed;
   }
   // The turned count works a run at a time: it gets the runs of this pass.
@@ -102,35 +128,91 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   if (turned_runs != nullptr) turned_runs->clear();
   run_costs costs(box.e2);
   period_finder period{width};
+  row_run last{};
+  bool sampled = false;  // the pass stopped at memory_pass_runs runs
+  // A pass of many runs against divide and conquer is costed from a sample of
+  // them (the first memory_pass_runs), unless the box is counted turned (the
+  // count needs every run) or may yet prove periodic.
+  const bool may_sample = dc_candidate && !counted_turned;
   for_each_row_run(box, [&](const row_run& r) {
     costs.add(r, k);
+    last = r;
     if (periodic_candidate) period.add(r);
     if (counted_turned && turned_runs != nullptr) turned_runs->push_back(r);
-    // Once divide and conquer is sure to pay and the closed form is ruled out,
-    // the rest cannot change the choice.
-    return !dc_candidate || costs.whole_ns[wide] <= dc_ns ||
-           (periodic_candidate && period.may_be_even());
+    const bool periodic_open = periodic_candidate && period.may_be_even();
+    if (may_sample && !periodic_open && costs.runs >= tuning::memory_pass_runs) {
+      sampled = true;
+      return false;
+    }
+    // Once divide and conquer is sure to pay and the closed form is ruled
+    // out, the rest cannot change the choice; when divide and conquer does not
+    // fit, once the runs cost too much more to stand in for it.
+    const double enough = dc_fits ? dc.ns : dc.ns * tuning::memory_fallback_slowdown;
+    return !dc_candidate || costs.whole_ns[wide] <= enough || periodic_open;
   });
-  // The same with the runs' costs in hand (and rows past 2^24, which the test
-  // without the pass leaves alone).
+  // A sampled pass: the rest of the box costs as the part seen did, by area.
+  if (sampled) {
+    const double seen =
+        static_cast<double>(last.last - box.s2 + 1) * static_cast<double>(last.width);
+    const double scale = static_cast<double>(width) * static_cast<double>(height) / seen;
+    for (double& ns : costs.stepped_ns) ns *= scale;
+    for (double& ns : costs.whole_ns) ns *= scale;
+  }
+  // Every way the box can be counted, the fastest first as the figures have it.
+  std::vector<plan> ways;
+  // The closed form, with the runs' costs in hand (and rows past 2^24, which
+  // the test without the pass leaves alone).
   if (periodic_candidate) {
     const double other =
-        dc_candidate ? std::min(dc_ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
+        dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
     if (const std::optional<plan> closed =
             periodic_if_cheaper(box, period.shape(), other, opt.periodic))
-      return *closed;
+      ways.push_back(*closed);
   }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
-  if (dc_candidate && costs.whole_ns[wide] > dc_ns) return {strategy::divide_conquer, dc_ns};
+  if (dc_candidate && costs.whole_ns[wide] > dc.ns) ways.push_back(dc);
   // Memory goes with the side the count runs along: take the shorter one.
   // (Turned round, so that a pass of the kernels carries many columns at once.)
   if (counted_turned) {
-    return {strategy::turned_groups, opt.closed_forms ? costs.whole_ns[1] : costs.stepped_ns[1]};
+    const bool jumps = opt.closed_forms;
+    ways.push_back({.how = strategy::turned_groups,
+                    .ns = jumps ? costs.whole_ns[1] : costs.stepped_ns[1],
+                    .bytes = groups_bytes(height, jumps ? costs.jumped_share(true) : 0)});
+  } else {
+    // Rows with no run worth a jump are swept with their widths read off the
+    // staircase: memory for one row and nothing per run.
+    if (opt.closed_forms && costs.some_jump_pays) {
+      ways.push_back({.how = strategy::row_jumps,
+                      .ns = costs.whole_ns[0],
+                      .bytes = groups_bytes(width, costs.jumped_share(false))});
+    }
+    ways.push_back(
+        {.how = strategy::row_sweep, .ns = costs.stepped_ns[0], .bytes = sweep_bytes(width)});
   }
-  // Rows with no run worth a jump are swept with their widths read off the
-  // staircase: memory for one row and nothing per run.
-  if (opt.closed_forms && costs.some_jump_pays) return {strategy::row_jumps, costs.whole_ns[0]};
-  return {strategy::row_sweep, costs.stepped_ns[0]};
+  // Divide and conquer where it is slower, the last way to fit.
+  if (dc_candidate && costs.whole_ns[wide] <= dc.ns) ways.push_back(dc);
+  return take_what_fits(ways, can_be_had);
+}
+
+}  // namespace pathcount
+
+namespace pathcount {
+
+plan choose_within_memory(const staircase& box, const engine_options& opt,
+                          std::vector<row_run>* turned_runs) {
+  plan chosen = choose(box, opt, turned_runs);
+  if (chosen.bytes < tuning::limits_check_from && !opt.memory_can_be_had) return chosen;
+  double have = std::numeric_limits<double>::infinity();
+  if (opt.memory_can_be_had) {
+    have = *opt.memory_can_be_had;
+  } else if (const std::optional<std::uint64_t> system = chosen.bytes < tuning::memory_check_from
+                                                             ? process_can_have()
+                                                             : memory_can_be_had()) {
+    have = static_cast<double>(*system);
+  }
+  if (chosen.bytes > have) chosen = choose(box, opt, turned_runs, have);
+  chosen.can_be_had = have;
+  return chosen;
 }
 
 }  // namespace pathcount

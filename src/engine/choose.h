@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/count.h"
@@ -33,18 +34,39 @@ struct plan {
   // model's figure for the work in proportion to the box (what does not grow with
   // the box, such as reading the input, is left out, so the first two
   // strategies estimate 0).
-  double ns;
+  double ns = 0;
+  // Estimated peak memory of the count beyond the process's own, in bytes
+  // (engine/memory_model.h), and whether it is within what can be had.
+  double bytes = 0;
+  bool fits = true;
+  // What could be had when choose_within_memory asked (infinity: not asked, or
+  // no limit known).
+  double can_be_had = std::numeric_limits<double>::infinity();
   // For periodic_even: the box's shape in the closed form's terms.
   periodic_box periodic{};
 };
 
 // Preconditions: `opt.kernels` is not null. Costs at most one pass over the
-// box's runs of rows, and stops early once divide and conquer is sure to pay and
-// the staircase is known not to be periodic. The runs are kept only for the
-// turned count, which works a run at a time: when `turned_runs` is given and
+// box's runs of rows, and stops early once divide and conquer is sure to pay (and
+// fits) and the staircase is known not to be periodic. The runs are kept only for
+// the turned count, which works a run at a time: when `turned_runs` is given and
 // the box is counted turned, it receives them (all of them when the plan is
 // turned_groups), so that the count does not find them again.
+//
+// `can_be_had` is the memory the count may take, in bytes. The fastest strategy
+// is taken when its estimate fits; otherwise the fastest that fits, if it is
+// estimated at most tuning::memory_fallback_slowdown times slower; otherwise the
+// fastest again, with `fits` false and its estimate for the line that refuses it.
 plan choose(const staircase& box, const engine_options& opt,
-            std::vector<row_run>* turned_runs = nullptr);
+            std::vector<row_run>* turned_runs = nullptr,
+            double can_be_had = std::numeric_limits<double>::infinity());
+
+// choose() within what can be had: opt.memory_can_be_had if set, else what the
+// system says (control/memory.h): the process's limits from an estimate of
+// tuning::limits_check_from, the machine and its control groups too from
+// tuning::memory_check_from. The engine counts by this plan, and
+// refuses the count when `fits` is false; the library's estimate reports it.
+plan choose_within_memory(const staircase& box, const engine_options& opt,
+                          std::vector<row_run>* turned_runs = nullptr);
 
 }  // namespace pathcount

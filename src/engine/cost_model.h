@@ -106,6 +106,12 @@ struct run_costs {
   double whole_ns[2] = {0, 0};
   bool some_jump_pays = false;
   std::int64_t runs = 0, last_width = 0;
+  std::int64_t jumped[2] = {0, 0};  // [turned]: runs cheaper jumped than stepped
+
+  // The share of the runs jumped, for the memory they keep (engine/memory_model.h).
+  double jumped_share(bool turned) const {
+    return runs == 0 ? 0 : static_cast<double>(jumped[turned]) / static_cast<double>(runs);
+  }
 
   void add(const row_run& r, const kernel_set& k) {
     const kernel_costs& c = k.tuning.costs;
@@ -116,7 +122,9 @@ struct run_costs {
       if (runs == 0) --t;  // the first run starts at the start row (or column)
       const double stepped = static_cast<double>(t) * w / rate;
       stepped_ns[turned] += stepped;
-      whole_ns[turned] += std::min(stepped, w * group_ns_per_column(c, turned, w));
+      const double jumped_ns = w * group_ns_per_column(c, turned, w);
+      whole_ns[turned] += std::min(stepped, jumped_ns);
+      if (jumped_ns < stepped) ++jumped[turned];
       if (!turned) {
         some_jump_pays = some_jump_pays ||
                          jump_pays(t, r.width, false, k, jump_rule::by_cost, false) ||

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <vector>
 
+#include "control/memory.h"
 #include "control/stop.h"
 #include "divide_conquer/divide_conquer.h"
 #include "engine/choose.h"
@@ -47,7 +48,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
   const staircase box = staircase::of(p);
   const kernel_set& k = *opt.kernels;
   std::vector<row_run> turned_runs;
-  const plan chosen = choose(box, opt, &turned_runs);
+  const plan chosen = choose_within_memory(box, opt, &turned_runs);
+  if (!chosen.fits) throw memory_refused(chosen.bytes, chosen.can_be_had);
   switch (chosen.how) {
     case strategy::no_path:
       return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 
 #include "kernels/kernels.h"
@@ -22,12 +23,18 @@ struct engine_options {
   bool divide_conquer = true;                   // cut boxes by divide and conquer where it pays
   // The closed form of a staircase that opens a column every R rows, R even.
   periodic_rule periodic = periodic_rule::by_cost;
+  // How much memory the count may take, in bytes; unset, what the system says
+  // (control/memory.h), asked only of counts estimated to need
+  // tuning::memory_check_from or more. Tests set it.
+  std::optional<double> memory_can_be_had = std::nullopt;
 };
 
 // The best kernel set of this CPU and every fast path on, unless the build says otherwise.
 engine_options default_options();
 
-// Throws std::bad_alloc when the memory the count needs cannot be had.
+// Throws memory_refused (control/memory.h) before it allocates when the
+// chooser's estimate of every way to count the box is more than can be had, and
+// std::bad_alloc when an allocation fails all the same.
 std::uint32_t count_paths(const problem& p, const engine_options& opt = default_options());
 
 // The same, leaving by count_stopped (control/stop.h) soon after `stop` is

@@ -211,6 +211,47 @@ inline constexpr cpu_tuning cpus[] = {
      .sets = {{"scalar", &zen4_scalar}, {"avx2", &zen4_avx2}, {"avx512", &avx512}}},
 };
 
+// ---- Memory: what the chooser estimates a count's peak at ----------------
+// Bytes per unit of the size each strategy's memory grows with, the same for
+// every set (the sets share their buffers' shapes). From the peak resident size
+// of whole processes (`bench/memory_bench`, which prints estimate against
+// measured for a table of boxes of every strategy), less the process's own
+// (about 1.4 MB), release build, AMD EPYC Zen 4. None of them changes a count:
+// they decide only which strategy fits and when a count is refused.
+//
+// Rows stepped: the one row, 4 bytes a point of its width.
+inline constexpr double sweep_bytes_per_column = 4;
+// Runs crossed in groups (rows by the box's width, turned by its height):
+// the rows or columns and the groups' products, and the kept kernels of the
+// runs that are jumped (series/kernel_cache.h), which stop at the kernels'
+// budgets. Measured 160 - 2000 bytes a unit from 10^3 to 10^5: slope 64 turned
+// (few runs jumped) 165 at 10^4 and 190 at 10^5; the rounded slopes 300, 1000
+// and 5000 turned 940 - 1080 at 10^4, 1440 and 1990 at 10^5 (1000, 5000);
+// rows of `1 1000` and `1 5000` 460 - 570 at 1.6 10^4 and 10^4, `3 2` (an eighth
+// of its runs jumped) 82 at 3 10^5.
+inline constexpr double groups_bytes_per_unit = 50;
+inline constexpr double kept_kernels_bytes_per_unit = 700;
+// Divide and conquer, per unit of height plus width: 22 - 43 bytes measured
+// from 6 10^5 to 2 10^7 (`1 1 0 0 n n`: 22.7 MB at n = 3 10^5, 59 MB at 10^6,
+// 185 MB at 3 10^6, 438 MB at 10^7; `3 2` and `10 7` 87 MB at 10^6).
+inline constexpr double dc_bytes_per_unit = 32;
+// The periodic closed form, per column: rows of binomials (10 - 13 measured).
+inline constexpr double periodic_bytes_per_column = 16;
+// Counts estimated under this take no look at what the machine and its control
+// groups can give (their reads cost a fifth of the program's start-up): every
+// machine has this much. From limits_check_from on, the process's own limits are
+// read (two system calls and one small read).
+inline constexpr double memory_check_from = 64.0 * (1 << 20);
+inline constexpr double limits_check_from = 4.0 * (1 << 20);
+// A strategy that does not fit gives way to the fastest that does only if that
+// one is estimated at most this many times slower; otherwise the count is
+// refused. A square of side 2^31 would fit swept (8 GiB) but take years.
+inline constexpr double memory_fallback_slowdown = 10;
+// Weighing divide and conquer against a box's runs of rows, the chooser costs at
+// most this many of them (about 30 ms of its pass) and scales what they cost by
+// the box's area: a square of side 2^31 is chosen, or refused, at once.
+inline constexpr std::int64_t memory_pass_runs = std::int64_t{1} << 20;
+
 // The periodic closed form (series/periodic_walk.h), ns per column of the box:
 // four rows of binomials and two dot products, the same scalar loops whatever
 // the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one pinned core:

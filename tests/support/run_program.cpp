@@ -65,8 +65,10 @@ run_result run_program(const std::string& input, std::uint64_t address_space_lim
     _exit(127);
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
   run_result r;
+  r.peak_kib = static_cast<std::int64_t>(usage.ru_maxrss);
   r.out = slurp(out_path);
   r.err = slurp(err_path);
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);

@@ -10,8 +10,9 @@ namespace pathcount::testing {
 
 struct run_result {
   std::string out, err;
-  int status = -1;  // exit status, or -1 when the process did not exit normally
-  int signal = 0;   // the terminating signal, if any
+  int status = -1;            // exit status, or -1 when the process did not exit normally
+  int signal = 0;             // the terminating signal, if any
+  std::int64_t peak_kib = 0;  // the child's peak resident size (getrusage), KiB
 };
 
 // `address_space_limit`, when non-zero, is set as the child's RLIMIT_AS in bytes.

@@ -165,8 +165,10 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   if (periodic_candidate) {
     const double other =
         dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
-    if (const std::optional<plan> closed =
-            periodic_if_cheaper(box, period.shape(), other, opt.periodic))
+    // Only a pass over every run shows a period.
+    const bool whole_pass = last.last == box.e2;
+    if (const std::optional<plan> closed = periodic_if_cheaper(
+            box, whole_pass ? period.shape() : std::nullopt, other, opt.periodic))
       ways.push_back(*closed);
   }
   // A box cut at many corners for its size: divide and conquer, when it is faster.

@@ -1,22 +1,29 @@
 // The periodic closed form against the other ways, on staircases that open one
 // column every R rows:
 //   periodic_bench [SET] [MAX_W]
-// times `1 R 0 0 W RW+100` for R = 2 and 16 and W = 10^3 .. MAX_W (default
-// 10^6; rows stay below 2^24, where the staircase is periodic): the closed form
-// alone (periodic_even_count), the chooser's pass over the runs (choose), and
-// the count with the closed form off (grouped runs, divide and conquer or the
-// sweep, skipped once it passes 20 s), each count checked against the others.
-// Prints ns per column of the closed form (tuning::periodic_ns_per_column) and
-// where it overtakes the other ways.
+// times `1 R 0 0 W RW+100` for R = 2 and 16 (even) and 3 and 101 (odd), W =
+// 10^3 .. MAX_W (default 10^6; rows stay below 2^24, where the staircase is
+// periodic): the closed form alone (periodic_count, with the set's series
+// products for odd R), the chooser's pass over the runs (choose), and the count
+// with the closed form off (grouped runs, divide and conquer or the sweep;
+// skipped once it passes 20 s, or for odd R once the next one would, at W^2),
+// each count checked against the others. Prints ns per column of the closed
+// form (tuning::periodic_ns_per_column for even R) and where it overtakes the
+// other ways; for odd R, whose form costs O(W log W log R), also ns per
+// column and log2 W.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/choose.h"
 #include "engine/count.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
+#include "model/parity.h"
+#include "model/period.h"
 #include "model/staircase.h"
 #include "series/periodic_walk.h"
 
@@ -32,6 +39,15 @@ double seconds(F&& f) {
   return std::chrono::duration<double>(clock_type::now() - t0).count();
 }
 
+// The closed form's terms for a box of that shape (as the chooser makes them).
+periodic_box box_of(const staircase& box, const period_shape& shape) {
+  return {.period = shape.period,
+          .width = box.full_width() - 1,
+          .above = std::int64_t{box.e2} - shape.last_corner + 1,
+          .odd_above = odd_rows(shape.last_corner - 1, box.e2),
+          .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,11 +61,12 @@ int main(int argc, char** argv) {
   closed.periodic = periodic_rule::always;
   engine_options other = closed;
   other.periodic = periodic_rule::never;
-  std::printf("kernel set %s; the file says %.1f ns per column\n", k->name,
+  std::printf("kernel set %s; the file says %.1f ns per column (even R)\n", k->name,
               tuning::periodic_ns_per_column);
-  std::printf("%-30s %12s %10s %12s %12s %10s\n", "input", "closed s", "ns/column", "choose s",
-              "other s", "other/closed");
-  for (const std::int32_t r : {2, 16}) {
+  std::printf("%-30s %12s %10s %14s %12s %12s %10s\n", "input", "closed s", "ns/column",
+              "ns/col/log2 W", "choose s", "other s", "other/closed");
+  for (const std::int32_t r : {2, 16, 3, 101}) {
+    const bool odd = r % 2 != 0;
     bool other_too_slow = false;
     for (double w = 1e3; w <= max_w * 1.0001; w *= 3.1622776601683795) {
       const auto width = static_cast<std::int32_t>(w);
@@ -57,25 +74,28 @@ int main(int argc, char** argv) {
       const staircase box = staircase::of(p);
       plan chosen{};
       const double tc = seconds([&] { chosen = choose(box, closed); });
-      if (chosen.how != strategy::periodic_even) {
+      const std::optional<period_shape> shape = find_period(box);
+      if (!shape || (!odd && chosen.how != strategy::periodic_even)) {
         std::printf("1 %d 0 0 %d %d: not periodic\n", r, width, p.e2);
         continue;
       }
-      std::uint32_t a = 0, b = 0;
-      const double tf = seconds([&] { a = periodic_even_count(chosen.periodic); });
+      const periodic_box b = box_of(box, *shape);
+      std::uint32_t a = 0, c = 0;
+      const double tf = seconds([&] { a = periodic_count(b, *k->series); });
       double to = 0;
       if (!other_too_slow) {
-        to = seconds([&] { b = count_paths(p, other); });
-        other_too_slow = to > 20;
-        if (a != b) {
+        to = seconds([&] { c = count_paths(p, other); });
+        other_too_slow = odd ? to * 10 > 20 : to > 20;
+        if (a != c) {
           std::printf("1 %d 0 0 %d %d: COUNTS DIFFER\n", r, width, p.e2);
           return 1;
         }
       }
       char input[64];
       std::snprintf(input, sizeof input, "1 %d 0 0 %d %d", r, width, p.e2);
-      std::printf("%-30s %12.6f %10.2f %12.6f %12.4f %10.1f\n", input, tf, tf * 1e9 / (w + 1), tc,
-                  to, to > 0 ? to / tf : 0.0);
+      const double per_column = tf * 1e9 / (w + 1);
+      std::printf("%-30s %12.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
+                  per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
       std::fflush(stdout);
     }
   }

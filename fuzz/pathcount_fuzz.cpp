@@ -9,7 +9,7 @@
 // reader over a string, and the canonical text of a problem must read back as that problem. Each
 // input is also turned into a small box that the boundary runs through, and that box is counted
 // too, and so is a staircase with a period, both with and without the periodic
-// closed form. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
+// closed form, and by the closed form of either parity alone. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +27,10 @@
 #include "engine/count.h"
 #include "io/print_count.h"
 #include "io/read_input.h"
+#include "model/parity.h"
+#include "model/period.h"
+#include "model/staircase.h"
+#include "series/periodic_walk.h"
 #include "support/engine_variants.h"
 #include "support/limits.h"
 #include "support/many_corners.h"
@@ -241,6 +245,27 @@ void check_periodic(const problem& p) {
   if (a != b) {
     fail("periodic staircase: the closed form against the other ways", p,
          "closed form " + std::to_string(a) + ", other ways " + std::to_string(b));
+  }
+  // The closed form of either parity on its own, in the terms the chooser
+  // gives it, with every kernel set this CPU runs.
+  const pathcount::staircase box = pathcount::staircase::of(p);
+  if (!box.start_admissible() || !box.target_admissible()) return;
+  const std::optional<pathcount::period_shape> shape = pathcount::find_period(box);
+  if (!shape) return;
+  const pathcount::periodic_box terms{
+      .period = shape->period,
+      .width = box.full_width() - 1,
+      .above = std::int64_t{box.e2} - shape->last_corner + 1,
+      .odd_above = pathcount::odd_rows(shape->last_corner - 1, box.e2),
+      .odd_first =
+          pathcount::odd_rows(shape->first_corner - 1, shape->first_corner - 1 + shape->period)};
+  for (const pathcount::kernel_set* const* k = pathcount::supported_kernel_sets(); *k; ++k) {
+    const std::uint32_t c = pathcount::periodic_count(terms, *(*k)->series);
+    if (c != b) {
+      fail("periodic staircase: periodic_count against the other ways", p,
+           std::string((*k)->name) + ": closed form " + std::to_string(c) + ", other ways " +
+               std::to_string(b));
+    }
   }
 }
 

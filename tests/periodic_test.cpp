@@ -149,6 +149,9 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
       ASSERT_TRUE(slow) << input;
       EXPECT_EQ(quick->period, slow->period) << input;
       EXPECT_EQ(quick->last_corner, slow->last_corner) << input;
+      EXPECT_EQ(quick->first_corner, slow->first_corner) << input;
+      EXPECT_EQ(quick->first_corner, quick->last_corner - quick->period * (box.full_width() - 2))
+          << input;
     } else if (slow && box.e2 < (1 << 24) - 65 && box.full_width() > 2) {
       ADD_FAILURE() << input << ": periodic by its runs, not by the quick test";
     }
@@ -404,7 +407,8 @@ TEST_P(PeriodicOddCount, EvenPeriodsTakeTheEvenForm) {
 
 // The box the chooser hands the closed form (engine/choose.cpp builds the same).
 periodic_box box_of(const staircase& box, const period_shape& shape) {
-  const i64 w = box.full_width() - 1, corner1 = shape.last_corner - shape.period * (w - 1);
+  const i64 w = box.full_width() - 1, corner1 = shape.first_corner;
+  EXPECT_EQ(corner1, shape.last_corner - shape.period * (w - 1));
   return {.period = shape.period,
           .width = w,
           .above = i64{box.e2} - shape.last_corner + 1,

@@ -16,6 +16,7 @@ void period_finder::add(const row_run& r) {
       regular_ = regular_ && r.rows() == period_;
     }
   }
+  if (runs_ == 1) second_first_ = r.first;
   last_width_ = r.width;
   last_first_ = r.first;
   ++runs_;
@@ -23,7 +24,7 @@ void period_finder::add(const row_run& r) {
 
 std::optional<period_shape> period_finder::shape() const {
   if (!regular_ || runs_ < 3 || last_width_ != full_width_) return std::nullopt;
-  return period_shape{period_, last_first_};
+  return period_shape{period_, last_first_, second_first_};
 }
 
 std::optional<period_shape> find_period(const staircase& box) {
@@ -62,7 +63,7 @@ std::optional<period_shape> find_period(const staircase& box) {
   const float x = static_cast<float>(s1 + last);
   ok = ok && row_bound(q, c - 1) >= x - 1.0f && row_bound(q, c - 1) < x && row_bound(q, c) >= x;
   if (!ok) return std::nullopt;
-  return period_shape{period, last_corner};
+  return period_shape{period, last_corner, corner1};
 }
 
 }  // namespace pathcount

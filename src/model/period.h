@@ -12,9 +12,11 @@
 
 namespace pathcount {
 
-// The period and the row where the last column opens (the last run's first).
+// The period, the row where the last column opens (the last run's first), and
+// the row where the second opens (the second run's first: the first corner).
 struct period_shape {
   std::int64_t period, last_corner;
+  std::int64_t first_corner = 0;
 };
 
 // The test a run at a time, fed the box's runs bottom first (for a pass that
@@ -31,7 +33,7 @@ class period_finder {
 
  private:
   std::int64_t full_width_;
-  std::int64_t period_ = 0, runs_ = 0, last_width_ = 0, last_first_ = 0;
+  std::int64_t period_ = 0, runs_ = 0, last_width_ = 0, last_first_ = 0, second_first_ = 0;
   bool regular_ = true;
 };
 

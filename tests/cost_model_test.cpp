@@ -326,8 +326,22 @@ TEST_P(CostModel, ChooserTakesWhatTheFiguresSayFarFromACrossover) {
         EXPECT_EQ(got.how == strategy::divide_conquer, dc)
             << what << ": " << strategy_name(got.how) << ", figures " << whole << " ns stepped or "
             << "jumped against " << m.dc << " ns divided";
-        // The estimate is the model's figure for what is run.
-        EXPECT_NEAR(got.ns, dc ? m.dc : whole, 1e-9 * (dc ? m.dc : whole)) << what;
+        // The estimate is the model's figure for what is run and the chooser's
+        // pass over the runs: all of them, or fewer when divide and conquer
+        // is taken (the pass stops once it is sure to pay).
+        const double runs = static_cast<double>(b.rows.size());
+        const double pass = runs * (tuning::pass_ns_per_run +
+                                    tuning::pass_ns_per_doubling *
+                                        std::log2(1 + static_cast<double>(b.box.height()) / runs));
+        if (dc) {
+          EXPECT_GE(got.ns, m.dc) << what;
+          EXPECT_LE(got.ns, m.dc + runs * (tuning::pass_ns_per_run +
+                                           tuning::pass_ns_per_doubling *
+                                               std::log2(1 + static_cast<double>(b.box.height()))))
+              << what;
+        } else {
+          EXPECT_NEAR(got.ns, whole + pass, 1e-9 * (whole + pass)) << what;
+        }
         if (dc) continue;
       }
       if (got.how == strategy::divide_conquer) continue;

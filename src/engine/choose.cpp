@@ -5,6 +5,7 @@
 #include "engine/choose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -193,6 +194,12 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   }
   // Divide and conquer where it is slower, the last way to fit.
   if (dc_candidate && costs.whole_ns[wide] <= dc.ns) ways.push_back(dc);
+  // Whichever way is taken, the count has paid for this pass.
+  const double rows_seen = static_cast<double>(last.last - box.s2 + 1);
+  const double runs = static_cast<double>(costs.runs);
+  const double pass_ns = runs * (tuning::pass_ns_per_run +
+                                 tuning::pass_ns_per_doubling * std::log2(1 + rows_seen / runs));
+  for (plan& w : ways) w.ns += pass_ns;
   return take_what_fits(ways, can_be_had);
 }
 

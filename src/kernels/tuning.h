@@ -252,6 +252,16 @@ inline constexpr double memory_fallback_slowdown = 10;
 // the box's area: a square of side 2^31 is chosen, or refused, at once.
 inline constexpr std::int64_t memory_pass_runs = std::int64_t{1} << 20;
 
+// The chooser's pass over a box's runs of rows (model/runs.h: a gallop and a
+// bisection a run, each step a row's width in binary32), which every count
+// that needs it pays: ns per run, and more per doubling of the rows a run
+// holds. `pathcount.estimate` timed on an AMD EPYC Zen 4: 50 ns a run on `1 1
+// 0 0 200000 200000` (runs of one row), 48 on `3 7 0 0 30000 70000`, 66 on `1
+// 7 0 0 100000 700000`, 130 and 160 on `1 100 0 0 10000 2147483647` and `1
+// 1000 0 0 30000 2147483647` (runs of 2 10^5 and 7 10^4 rows).
+inline constexpr double pass_ns_per_run = 30;
+inline constexpr double pass_ns_per_doubling = 8;
+
 // The periodic closed form (series/periodic_walk.h), ns per column of the box:
 // four rows of binomials and two dot products, the same scalar loops whatever
 // the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one pinned core:

@@ -5,10 +5,16 @@
 //                                  what the chooser (engine/choose.h) takes with
 //                                  the set's figures: its time over the faster
 //                                  way's, flagged past 1.10;
-//   dc_bench one dc|sweep [SET [PIECE RECT_AREA RECT_SIDE TREE]] < input   one count
-//                                  one way, for hyperfine and /usr/bin/time (prints
-//                                  the count), the divide and conquer with the
-//                                  given leaf sizes (divide_conquer/divide_conquer.h).
+//   dc_bench one dc|sweep [SET [PIECE RECT_AREA RECT_SIDE TREE [BINOMIAL RECT UNITS]]] < input
+//                                  one count one way, for hyperfine and
+//                                  /usr/bin/time (prints the count), the divide
+//                                  and conquer with the given leaf sizes and
+//                                  what it keeps: bytes a unit of height plus
+//                                  width for the trees' and the rectangles'
+//                                  kept spectra, and units a point of the
+//                                  longest kept spectrum
+//                                  (divide_conquer/divide_conquer.h; `-` for
+//                                  a figure keeps its default).
 // SET: scalar or a kernel set this CPU supports (default: the best one). The
 // whole-box count is the engine with divide and conquer off (its grouped runs,
 // the sweep, or for `1 2` boxes the periodic closed form); "dc" is
@@ -68,10 +74,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "one") == 0) {
     const kernel_set* k = argc >= 4 ? set_named(argv[3]) : &best_kernel_set();
     // Then, optionally, the four leaf figures (piece leaf area, rectangle leaf
-    // area, rectangle leaf side, tree leaf).
+    // area, rectangle leaf side, tree leaf) and the three of what is kept.
     std::int64_t* const figures[] = {&leaves.piece_leaf_area, &leaves.rect_leaf_area,
                                      &leaves.rect_leaf_side, &leaves.tree_leaf};
     for (int i = 0; i < 4 && 4 + i < argc; ++i) *figures[i] = std::atoll(argv[4 + i]);
+    const auto given = [&](int i) { return i < argc && std::strcmp(argv[i], "-") != 0; };
+    if (given(8)) leaves.binomial_bytes_per_unit = std::atof(argv[8]);
+    if (given(9)) leaves.rectangle_bytes_per_unit = std::atof(argv[9]);
+    if (given(10)) leaves.units_per_spectrum_point = std::atoll(argv[10]);
     const problem p = read_problem(stdin);
     const bool dc = std::strcmp(argv[2], "dc") == 0;
     const auto count = static_cast<std::int32_t>(dc ? by_dc(p, k) : by_sweep(p, k));

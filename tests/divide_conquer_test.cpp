@@ -27,6 +27,7 @@
 #include "model/runs.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
+#include "series/transform_limits.h"
 #include "support/engine_variants.h"
 #include "support/per_set.h"
 #include "support/reference.h"
@@ -439,6 +440,60 @@ TEST_P(DivideAndConquerLarge, AgreesWithSweep) {
       const engine_options opt{
           .kernels = &set(), .closed_forms = true, .columns = true, .divide_conquer = true};
       EXPECT_EQ(count_paths(p, opt), swept) << testing::to_input(p) << ' ' << set().name;
+    }
+  }
+}
+
+// What a count keeps grows with its box, its height plus width L: budgets of
+// so many bytes a unit up to the fixed caps of kernels/tuning.h, and kept
+// spectra no longer than L / units_per_spectrum_point, up to
+// kept_spectrum_max_log; either side of each step.
+TEST(DivideAndConquerKept, SizesGrowWithTheBox) {
+  const dc_tuning t;
+  const i64 per = t.units_per_spectrum_point;
+  for (int log = 0; log <= kept_spectrum_max_log + 2; ++log) {
+    for (const i64 units : {(per << log) - 1, per << log, (per << log) + 1}) {
+      const dc_kept_sizes s = kept_sizes(units, t);
+      const int want_log = std::min(kept_spectrum_max_log, units < per << log ? log - 1 : log);
+      EXPECT_EQ(s.max_log, std::max(want_log, 0)) << "L = " << units;
+      EXPECT_EQ(s.binomial_budget,
+                std::min<i64>(tuning::binomial_spectra_budget,
+                              static_cast<i64>(t.binomial_bytes_per_unit * double(units))))
+          << "L = " << units;
+      EXPECT_EQ(s.rectangle_budget,
+                std::min<i64>(tuning::rectangle_spectra_budget,
+                              static_cast<i64>(t.rectangle_bytes_per_unit * double(units))))
+          << "L = " << units;
+    }
+  }
+  // The caps are reached: a box of 10^9 keeps what the fixed budgets allowed.
+  const dc_kept_sizes big = kept_sizes(1000000000, t);
+  EXPECT_EQ(big.binomial_budget, tuning::binomial_spectra_budget);
+  EXPECT_EQ(big.rectangle_budget, tuning::rectangle_spectra_budget);
+  EXPECT_EQ(big.max_log, kept_spectrum_max_log);
+}
+
+// How much is kept changes no count: boxes large enough for kept and shared
+// spectra, with nothing kept and no shared products, with everything the caps
+// allow (spectra up to 2^20 whatever the box, budgets at their caps), and with
+// the defaults, against the sweep.
+TEST_P(DivideAndConquerLarge, KeptSizesChangeNoCount) {
+  const problem cases[] = {
+      {1, 1, 0, 0, 30000, 30000}, {10, 7, 1, 3, 20000, 20003}, {1, 2, 0, 1, 15000, 30001}};
+  dc_tuning none, all;
+  none.binomial_bytes_per_unit = none.rectangle_bytes_per_unit = 0;
+  none.units_per_spectrum_point = i64{1} << 40;
+  all.binomial_bytes_per_unit = all.rectangle_bytes_per_unit = 1e9;
+  all.units_per_spectrum_point = 1;
+  for (const problem& p : cases) {
+    const staircase box = staircase::of(p);
+    ASSERT_TRUE(box.start_admissible() && box.target_admissible()) << testing::to_input(p);
+    const u32 swept = sweep_rows(box, row_runs(box), set());
+    for (const dc_tuning& t : {none, all, dc_tuning{}}) {
+      EXPECT_EQ(count_divide_conquer(box, set_series(), t), swept)
+          << testing::to_input(p) << ' ' << set().name << ", " << t.binomial_bytes_per_unit
+          << " and " << t.rectangle_bytes_per_unit << " bytes a unit, spectra up to L / "
+          << t.units_per_spectrum_point;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/kernels.h"
@@ -242,6 +243,38 @@ TEST_P(Product, WindowOfSumMatchesTheProducts) {
     ASSERT_TRUE(
         same(got, want,
              std::string(kernels()->name) + ", " + what.str() + ", seed " + std::to_string(seed)));
+  }
+}
+
+// The inverse transform reads its window back from the far end of the cyclic
+// row (coefficient t at (L - t) mod L): windows at both ends of the row, one
+// coefficient and the whole row, where the full product is exactly L long, by
+// the forced transform and by a sum of one product of spectra, each against
+// the definition.
+TEST_P(Product, WindowsAtTheEndsOfTheCyclicRow) {
+  const std::uint64_t seed = 37;
+  std::mt19937_64 rng(seed);
+  for (int log_n = 0; log_n <= 13; ++log_n) {
+    const i64 n = i64{1} << log_n;
+    const i64 na = n / 2 + 1, nb = n - na + 1;  // na + nb - 1 = n
+    const series a = make_series(na, values::random, rng), b = make_series(nb, values::random, rng);
+    spectrum left, right;
+    left.assign(a.data(), na, 0, log_n, spectrum::side::left, *kernels());
+    right.assign(b.data(), nb, 0, log_n, spectrum::side::right, *kernels());
+    const spectrum* pair[2] = {&left, &right};
+    const std::pair<i64, i64> windows[] = {{0, 1},     {0, n},         {1, n - 1},
+                                           {n - 1, 1}, {n / 2, n / 2}, {0, std::max<i64>(n / 2, 1)},
+                                           {1, 1}};
+    for (const auto& [first, count] : windows) {
+      if (count < 1 || first + count > n) continue;
+      const series want = reference_window(a, b, first, count);
+      const std::string what =
+          describe(kernels()->name, "transform", na, nb, first, count, values::random, seed);
+      ASSERT_TRUE(same(compute(methods[3], a, b, first, count, kernels()), want, what));
+      series got(static_cast<std::size_t>(count), 0xDEADBEEFu);
+      window_of_sum(pair, 1, first, count, got.data(), *kernels());
+      ASSERT_TRUE(same(got, want, what + " (sum of spectra)"));
+    }
   }
 }
 

@@ -31,8 +31,9 @@ void composition(const std::uint32_t* s, std::int64_t m, bool first_odd, std::ui
                  const series_kernels& k, std::int64_t leaf = composition_leaf,
                  binomial_spectra* spectra = nullptr);
 
-// h[0, m) = sum over u < m of sigma[u] (1 - z)^u mod 2^32: the tree alone.
-// Preconditions: those of composition.
+// h[0, m) = sum over u < m of sigma[u] (1 - z)^u mod 2^32: the tree alone,
+// worked out in h (h may be sigma). Preconditions: those of composition, but
+// for the overlap.
 void binomial_composition(const std::uint32_t* sigma, std::int64_t m, std::uint32_t* h,
                           const series_kernels& k, std::int64_t leaf = composition_leaf,
                           binomial_spectra* spectra = nullptr);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "control/stop.h"
 #include "divide_conquer/free_rectangle.h"
@@ -14,6 +17,20 @@
 
 namespace pathcount {
 namespace {
+
+// The largest steps free most of what the one before them used, in blocks of
+// many sizes, and the allocator keeps freed blocks for reuse. Before a
+// rectangle or an upper piece whose height plus width is at least trim_from,
+// the free blocks' pages go back to the system, so that the count's peak is what
+// it holds rather than what it has held (a few tens of calls in a count of 10^7
+// each way; 30 MB of 190 at `1 1 0 0 3000000 3000000`).
+constexpr i64 trim_from = i64{1} << 19;
+
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 class counter {
  public:
@@ -104,6 +121,7 @@ class counter {
     std::vector<u32> low(sz(low_a));
     piece(x0, yb, ym, bottom, nb, src, low.data());
     const free_rectangle r{low_a, yt - ym, is_odd(ym)};
+    if (r.a + r.b >= trim_from) give_back_free_memory();
     const u32* rect_src = src ? src + (ym - yb) : nullptr;
     const bool upper = cols(yt) > cols(ym);
     if (!upper && !last_only) {  // nothing above the rectangle's right
@@ -120,6 +138,7 @@ class counter {
     }
     const u32 corner = low[sz(low_a - 1)];
     std::vector<u32>().swap(low);
+    if (r.a + r.b >= trim_from) give_back_free_memory();
     to_upper_sources(ym, corner, right);
     piece(x0 + low_a, ym, yt, nullptr, 0, right.data(), last_only ? out : out + low_a, last_only);
   }

@@ -23,12 +23,40 @@ std::vector<u32> inverse_power(i64 b, i64 n, const binomial_rows& rows) {
   return c;
 }
 
-// The linear functional of the right edge: w[i] = W_(a-1-i) for i < b, W known mod z^a.
-// `top` holds W's coefficients a - c .. a - 1, c = min(a, b).
-std::vector<u32> reversed_top(const u32* top, i64 c, i64 b) {
-  std::vector<u32> w(sz(b), 0u);
-  for (i64 i = 0; i < c; ++i) w[sz(i)] = top[c - 1 - i];
+// The linear functional of the right edge, w[i] = W_(a-1-i) for i < b, W known
+// mod z^a, made over W's top c = min(a, b) coefficients a - c .. a - 1 (`top`,
+// c values, with room for b): reversed and padded with zeros.
+void to_functional(std::vector<u32>& top, i64 b) {
+  std::reverse(top.begin(), top.end());
+  top.resize(sz(b), 0u);
+}
+
+// n values, with room for the functional of a rectangle of b rows.
+std::vector<u32> functional_room(i64 n, i64 b) {
+  std::vector<u32> w;
+  w.reserve(sz(std::max(n, b)));
+  w.resize(sz(n));
   return w;
+}
+
+// Where W = B N_y0 (1 - z)^-b is read from B (1 - z)^-b: W's top c coefficients
+// a - c .. a - 1 need those from w_from(r) on, one further down when
+// N_y0 = 1 + z.
+i64 w_from(const free_rectangle& r) {
+  const i64 first = r.a - std::min(r.a, r.b);
+  return r.y0_odd && first > 0 ? first - 1 : first;
+}
+
+// v holds coefficients w_from(r) .. a - 1 of B (1 - z)^-b; leaves W's top c
+// coefficients in v[0, c), in place: W_t = P_t + P_(t-1) when N_y0 = 1 + z.
+void top_of_w(const free_rectangle& r, std::vector<u32>& v) {
+  const i64 c = std::min(r.a, r.b);
+  if (r.y0_odd && w_from(r) < r.a - c) {
+    for (i64 i = 0; i < c; ++i) v[sz(i)] += v[sz(i + 1)];  // P_(t-1) + P_t, t = a - c + i
+  } else if (r.y0_odd) {
+    for (i64 i = c - 1; i >= 1; --i) v[sz(i)] += v[sz(i - 1)];  // from coefficient 0
+  }
+  v.resize(sz(c));
 }
 
 // The parts of a shape's kept spectra (rectangle_spectra::kernels, keyed by a,
@@ -64,13 +92,13 @@ std::vector<u32> composed_sources(const free_rectangle& r, const u32* src, const
   return h;
 }
 
-// Bottom -> right from W's top c = min(a, b) coefficients: their power
-// projection (written over its own input), added into right.
-void add_projected_top(const free_rectangle& r, const u32* w_top, u32* right,
+// Bottom -> right from W's top c = min(a, b) coefficients (w_top, with room
+// for b values): their power projection, added into right, worked out over
+// w_top.
+void add_projected_top(const free_rectangle& r, std::vector<u32>& w_top, u32* right,
                        const series_kernels& k, i64 leaf, binomial_spectra* kept) {
-  std::vector<u32> w = reversed_top(w_top, std::min(r.a, r.b), r.b);
-  power_projection(w.data(), r.b, !r.y0_odd, w.data(), k, leaf, kept);
-  add_into(right, w, r.b);
+  to_functional(w_top, r.b);
+  add_power_projection(w_top.data(), r.b, !r.y0_odd, right, k, leaf, kept);
 }
 
 }  // namespace
@@ -96,17 +124,14 @@ void add_bottom_to_right(const free_rectangle& r, const u32* bottom, u32* right,
                          const binomial_rows& rows, const series_kernels& k, i64 leaf,
                          rectangle_spectra* kept) {
   // W = B N_y0 (1 - z)^-b mod z^a, wanted at its top c coefficients.
-  const i64 c = std::min(r.a, r.b);
-  std::vector<u32> w_top(sz(c));
-  {  // B N_y0 and (1 - z)^-b go before the projection
-    std::vector<u32> bn(bottom, bottom + r.a);
-    if (r.y0_odd) {
-      for (i64 i = r.a - 1; i >= 1; --i) bn[sz(i)] += bottom[i - 1];
-    }
+  const i64 lo = w_from(r);
+  std::vector<u32> w_top = functional_room(r.a - lo, r.b);
+  {  // (1 - z)^-b goes before the projection
     const std::vector<u32> inv = inverse_power(r.b, r.a, rows);
-    multiply_window(bn.data(), r.a, inv.data(), r.a, r.a - c, c, w_top.data(), k);
+    multiply_window(bottom, r.a, inv.data(), r.a, lo, r.a - lo, w_top.data(), k);
   }
-  add_projected_top(r, w_top.data(), right, k, leaf, kept ? &kept->binomials : nullptr);
+  top_of_w(r, w_top);
+  add_projected_top(r, w_top, right, k, leaf, kept ? &kept->binomials : nullptr);
 }
 
 void right_edge_kernels(i64 a, i64 b, const binomial_rows& rows, u32* from_even, u32* from_odd) {
@@ -205,7 +230,7 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
   std::vector<u32> h;
   if (top && src) h = composed_sources(r, src, k, leaf, &kept->binomials);
   const i64 c = std::min(r.a, r.b);
-  std::vector<u32> w_top(right ? sz(c) : 0);
+  std::vector<u32> w_top;
   {
     // (1 - z)^-b and (1 + z)^d (1 - z)^-b, a terms each, kept by shape.
     spectrum* aside = kept->aside;
@@ -233,22 +258,17 @@ void add_transfers(const free_rectangle& r, const u32* bottom, const u32* src, u
       add_into(top, part, r.a);
     }
     if (right) {
-      // W = B N_y0 (1 - z)^-b at its top c coefficients: from B (1 - z)^-b, one
-      // coefficient further down when N_y0 = 1 + z.
-      const i64 first = r.a - c;
-      const i64 lo = r.y0_odd && first > 0 ? first - 1 : first;
-      std::vector<u32> p(sz(r.a - lo));
+      // W = B N_y0 (1 - z)^-b at its top c coefficients, from B (1 - z)^-b.
+      const i64 lo = w_from(r);
+      w_top = functional_room(r.a - lo, r.b);
       const spectrum* pair[2] = {&b_hat, &inv};
-      window_of_sum(pair, 1, lo, r.a - lo, p.data(), k);
-      for (i64 i = 0; i < c; ++i) {
-        const i64 t = first + i;  // coefficient t of the product is p[t - lo]
-        w_top[sz(i)] = p[sz(t - lo)] + (r.y0_odd && t - 1 >= lo ? p[sz(t - 1 - lo)] : 0u);
-      }
+      window_of_sum(pair, 1, lo, r.a - lo, w_top.data(), k);
+      top_of_w(r, w_top);
     }
     kept->trim_asides();
   }
   if (right) {
-    add_projected_top(r, w_top.data(), right, k, leaf, &kept->binomials);
+    add_projected_top(r, w_top, right, k, leaf, &kept->binomials);
     if (src) add_left_to_right(r, src, right, rows, k, kept);
   }
 }

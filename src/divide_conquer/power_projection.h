@@ -31,8 +31,14 @@ void power_projection(const std::uint32_t* w, std::int64_t m, bool first_odd, st
                       const series_kernels& k, std::int64_t leaf = power_projection_leaf,
                       binomial_spectra* spectra = nullptr);
 
-// g[s] = sum_i w[i] [z^i] (1 - z)^s mod 2^32 for 0 <= s < m: the tree alone.
-// Preconditions: those of power_projection.
+// The same added into out (out[t] += ...), with w as the tree's work space: w
+// is overwritten. Preconditions: those of power_projection, out and w apart.
+void add_power_projection(std::uint32_t* w, std::int64_t m, bool first_odd, std::uint32_t* out,
+                          const series_kernels& k, std::int64_t leaf = power_projection_leaf,
+                          binomial_spectra* spectra = nullptr);
+
+// g[s] = sum_i w[i] [z^i] (1 - z)^s mod 2^32 for 0 <= s < m: the tree alone,
+// worked out in g (g may be w). Preconditions: those of power_projection.
 void binomial_projection(const std::uint32_t* w, std::int64_t m, std::uint32_t* g,
                          const series_kernels& k, std::int64_t leaf = power_projection_leaf,
                          binomial_spectra* spectra = nullptr);

@@ -121,7 +121,12 @@ std::shared_ptr<const root_tables> tables_for(int log_n) {
   static std::mutex mutex;
   static std::shared_ptr<const root_tables> largest;
   const std::lock_guard<std::mutex> lock(mutex);
-  if (!largest || largest->log_n < log_n) largest = make_tables(log_n);
+  if (!largest || largest->log_n < log_n) {
+    // The shorter tables go first (unless a transform on another thread still
+    // holds them), so that both are not held at once.
+    largest.reset();
+    largest = make_tables(log_n);
+  }
   return largest;
 }
 
@@ -210,10 +215,17 @@ bool transform_fits(i64 na, i64 nb, i64 first, i64 count, i64 limit = transform_
 }
 
 // Memory: a window of at most 3/4 of 2^transform_memory_log coefficients is made
-// from transforms of at most that length (series/transform_limits.h says why).
+// from transforms of at most that length (series/transform_limits.h says why);
+// and a product longer than 2^transform_halving_log is made in halves of its
+// longer factor when a half takes a transform of half the length (the same
+// work: two transforms of half the length per factor and prime).
 bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
-  return transform_log(na, nb, first, count) <= transform_memory_log ||
-         count > 3 * (i64{1} << (transform_memory_log - 2));
+  const int log_n = transform_log(na, nb, first, count);
+  if (log_n > transform_halving_log &&
+      transform_log(std::max(na, nb) / 2, std::min(na, nb), first, count) < log_n) {
+    return false;
+  }
+  return log_n <= transform_memory_log || count > 3 * (i64{1} << (transform_memory_log - 2));
 }
 
 // Work space: the two transform rows and the second prime's residues; the first
@@ -266,8 +278,9 @@ void transform_split(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 
   }
   const i64 h = na / 2;
   window_core(choice::transform, a, h, b, nb, first, count, out, k, limit);
-  std::vector<u32> part(static_cast<std::size_t>(count));
   // Coefficient t of z^h a_hi b is coefficient t - h of a_hi b.
+  std::vector<u32> part(
+      static_cast<std::size_t>(first >= h ? count : std::max<i64>(0, count - (h - first))));
   if (first >= h) {
     window_core(choice::transform, a + h, na - h, b, nb, first - h, count, part.data(), k, limit);
     for (i64 j = 0; j < count; ++j) out[j] += part[static_cast<std::size_t>(j)];

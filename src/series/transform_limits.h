@@ -35,6 +35,13 @@ inline constexpr int transform_max_log = 25;
 // make their transforms at twice the row's length, held only to
 // transform_max_log.
 inline constexpr int transform_memory_log = 23;
+// Below that cap, a product whose transform would be longer than
+// 2^transform_halving_log is made in halves of its longer factor whenever a
+// half's transform is half as long: the same transform work (each factor and
+// prime takes two transforms of half the length), half the work rows, and root
+// tables half as long for the count's largest products (a truncated product of
+// n terms takes 2^k >= 1.5 n rather than 2^k >= 2n - 1). Chosen, not measured.
+inline constexpr int transform_halving_log = 16;
 
 // Memory of what a count keeps (divide_conquer/binomial_spectra.h, and the rectangles'
 // kept spectra, divide_conquer/free_rectangle.h): no spectrum longer than

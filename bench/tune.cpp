@@ -378,6 +378,15 @@ measured measure(const kernel_set& k) {
   return {t, dc};
 }
 
+// The block's name: the one the tuning file gives the set on this CPU, else the
+// set's own.
+const char* block_name(const kernel_set& k) {
+  if (const cpu_tuning* c = tuning_cpu(this_cpu()))
+    for (const cpu_tuning::set_figures& s : c->sets)
+      if (s.set != nullptr && std::strcmp(s.set, k.name) == 0) return s.block;
+  return k.name;
+}
+
 void print(const kernel_set& k, const measured& m, const std::string& cpu) {
   const set_tuning& t = m.t;
   std::printf(
@@ -398,7 +407,7 @@ void print(const kernel_set& k, const measured& m, const std::string& cpu) {
       "    // `1 2 0 0 n 2n`, n = %d - %d (the median).\n"
       "    .dc_ns_per_unit = %.3g,\n"
       "};\n",
-      k.name, cpu.c_str(), k.name, t.costs.step_points_per_ns, t.costs.group_ns_per_column,
+      k.name, cpu.c_str(), block_name(k), t.costs.step_points_per_ns, t.costs.group_ns_per_column,
       t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns,
       t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column,
       t.costs.far_group_ns_per_column, t.costs.far_turned_group_ns_per_column, t.transform_unit,

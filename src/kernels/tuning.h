@@ -192,6 +192,7 @@ struct cpu_tuning {
   struct set_figures {
     const char* set = nullptr;
     const set_tuning* figures = nullptr;
+    const char* block = nullptr;  // the figures' name in this file, as bench/tune prints it
   };
   set_figures sets[3];
 };
@@ -203,12 +204,14 @@ inline constexpr cpu_tuning cpus[] = {
     {.name = "AMD Zen 3",
      .family = 25,
      .models = {{0x00, 0x0f}, {0x20, 0x5f}},
-     .sets = {{"scalar", &scalar}, {"avx2", &avx2}}},
+     .sets = {{"scalar", &scalar, "scalar"}, {"avx2", &avx2, "avx2"}}},
     // Zen 4 is models 10h - 1Fh, 60h - 7Fh and A0h - AFh.
     {.name = "AMD Zen 4",
      .family = 25,
      .models = {{0x10, 0x1f}, {0x60, 0x7f}, {0xa0, 0xaf}},
-     .sets = {{"scalar", &zen4_scalar}, {"avx2", &zen4_avx2}, {"avx512", &avx512}}},
+     .sets = {{"scalar", &zen4_scalar, "zen4_scalar"},
+              {"avx2", &zen4_avx2, "zen4_avx2"},
+              {"avx512", &avx512, "avx512"}}},
 };
 
 // ---- Memory: what the chooser estimates a count's peak at ----------------

@@ -7,57 +7,20 @@
 // counts one point, and their ratio, flagged past 2 either way, with the count
 // (the counts are the engine's, checked by the test suite; here each child
 // must end with one).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "child_peak.h"
 #include "engine/choose.h"
 #include "engine/count.h"
 #include "kernels/kernels.h"
 #include "model/staircase.h"
 
-namespace {
-
-using namespace pathcount;
-
-// The child's peak resident bytes and its count (passed back through a pipe).
-struct child_run {
-  double peak_bytes = 0;
-  std::uint32_t count = 0;
-  bool ok = false;
-};
-
-child_run count_in_child(const problem& p, const engine_options& opt) {
-  int fd[2];
-  if (pipe(fd) != 0) return {};
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    close(fd[0]);
-    const std::uint32_t c = count_paths(p, opt);
-    const ssize_t wrote = write(fd[1], &c, sizeof c);
-    _exit(wrote == static_cast<ssize_t>(sizeof c) ? 0 : 1);
-  }
-  close(fd[1]);
-  child_run r;
-  r.ok = read(fd[0], &r.count, sizeof r.count) == static_cast<ssize_t>(sizeof r.count);
-  close(fd[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  r.ok = r.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  r.peak_bytes = static_cast<double>(usage.ru_maxrss) * 1024;
-  return r;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  using namespace pathcount;
+  using bench::count_in_child;
   const kernel_set* k = &best_kernel_set();
   bool large = false;
   for (int i = 1; i < argc; ++i) {
@@ -84,7 +47,7 @@ int main(int argc, char** argv) {
     boxes.push_back({1, 1, 0, 0, 3000000, 3000000});
     boxes.push_back({1, 1, 0, 0, 10000000, 10000000});
   }
-  const child_run base = count_in_child({1, 1, 0, 0, 1, 1}, opt);
+  const bench::child_run base = count_in_child({1, 1, 0, 0, 1, 1}, opt);
   std::printf("kernel set %s; a child counting one point peaks at %.1f MB\n", k->name,
               base.peak_bytes / 1e6);
   std::printf("%-34s %-22s %12s %12s %7s\n", "input", "strategy", "estimate MB", "measured MB",
@@ -92,7 +55,7 @@ int main(int argc, char** argv) {
   int flagged = 0, failed = 0;
   for (const problem& p : boxes) {
     const plan chosen = choose_within_memory(staircase::of(p), opt);
-    const child_run r = count_in_child(p, opt);
+    const bench::child_run r = count_in_child(p, opt);
     char input[80];
     std::snprintf(input, sizeof input, "%d %d %d %d %d %d", p.m, p.n, p.s1, p.s2, p.e1, p.e2);
     if (!r.ok) {

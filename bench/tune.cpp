@@ -2,6 +2,7 @@
 // for each set this CPU runs, and prints them in the file's own form, beside the
 // file's figures and the step/jump crossovers both imply:
 //   build/bench/bench/tune [SET ...]      (pin it: taskset -c N build/bench/bench/tune)
+//   build/bench/bench/tune --memory       the memory figures, the same for every set
 // What it times (median of several runs each, one thread):
 //   step rate        the rows of "1 64 0 0 10000 640050" stepped (no closed forms),
 //                    points per ns;
@@ -40,12 +41,16 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "child_peak.h"
 #include "divide_conquer/divide_conquer.h"
+#include "engine/choose.h"
 #include "engine/column_groups.h"
 #include "engine/cost_model.h"
 #include "engine/count.h"
+#include "engine/memory_model.h"
 #include "engine/row_jumps.h"
 #include "engine/row_sweep.h"
 #include "kernels/cpu_figures.h"
@@ -470,6 +475,110 @@ void compare(const kernel_set& k, const set_tuning& t) {
   }
 }
 
+// ---- Memory: the same for every set --------------------------------------
+// Each figure is fitted to a few boxes so that the estimate is as close to all
+// of them as one figure can be: the geometric middle of the least and the
+// greatest bytes per unit among them (within 2x of every box when those two are
+// within 4x of each other).
+
+struct memory_fit {
+  double figure = 0, low = 0, high = 0;
+};
+
+memory_fit fit(const std::vector<double>& per_unit) {
+  if (per_unit.empty()) return {};
+  const auto [lo, hi] = std::minmax_element(per_unit.begin(), per_unit.end());
+  return {std::sqrt(*lo * *hi), *lo, *hi};
+}
+
+std::string input_text(const problem& p) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%d %d %d %d %d %d", p.m, p.n, p.s1, p.s2, p.e1, p.e2);
+  return text;
+}
+
+// Bytes per unit a count takes beyond a one-point count's, in a child process.
+double bytes_per_unit(const problem& p, const engine_options& opt, double base, double units) {
+  const bench::child_run r = bench::count_in_child(p, opt);
+  return r.ok ? (r.peak_bytes - base) / units : 0;
+}
+
+void measure_memory(const kernel_set& k) {
+  engine_options all = default_options();
+  all.kernels = &k;
+  const double base = bench::count_in_child({1, 1, 0, 0, 1, 1}, all).peak_bytes;
+  // One row of 10^6 points swept 1000 times (rows only, no jumps).
+  engine_options rows = all;
+  rows.closed_forms = rows.columns = rows.divide_conquer = false;
+  rows.periodic = periodic_rule::never;
+  const memory_fit sweep =
+      fit({bytes_per_unit({1, 1, 0, 999000, 1000000, 1000000}, rows, base, 1e6)});
+  // Runs in groups: bytes per unit of the side the count runs along, against
+  // the file's model (groups_bytes_per_unit plus kept_kernels_bytes_per_unit
+  // times the share of runs jumped), which is fitted to these by hand: one
+  // figure per unit cannot follow both few jumps on a wide box and many on a
+  // narrow one.
+  struct group_box {
+    problem p;
+    bool turned;
+  };
+  std::vector<std::string> group_lines;
+  for (const group_box& g : {group_box{{1000, 1, 0, 0, 10000000, 10000}, true},
+                             group_box{{1000, 1, 0, 0, 30000000, 30000}, true},
+                             group_box{{64, 1, 0, 0, 639999, 10000}, true},
+                             group_box{{1, 5000, 0, 0, 10000, 50000100}, false},
+                             group_box{{1, 1000, 0, 0, 30000, 30001000}, false},
+                             group_box{{3, 2, 0, 0, 300000, 300000}, false}}) {
+    const staircase box = staircase::of(g.p);
+    run_costs costs(box.e2);
+    for_each_row_run(box, [&](const row_run& r) {
+      costs.add(r, k);
+      return true;
+    });
+    const std::int64_t side = g.turned ? box.height() : box.full_width();
+    const double measured = bytes_per_unit(g.p, all, base, static_cast<double>(side));
+    const double model =
+        groups_bytes(side, costs.jumped_share(g.turned)) / static_cast<double>(side);
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "//   %-28s jumped %4.2f: %6.0f bytes a unit, the model %6.0f (%.2f)",
+        input_text(g.p).c_str(), costs.jumped_share(g.turned), measured, model, model / measured);
+    group_lines.emplace_back(text);
+  }
+  // Divide and conquer, per unit of height plus width.
+  std::vector<double> dc;
+  engine_options d = all;
+  d.periodic = periodic_rule::never;
+  for (const problem& p :
+       {problem{1, 1, 0, 0, 300000, 300000}, problem{1, 1, 0, 0, 1000000, 1000000},
+        problem{1, 1, 0, 0, 3000000, 3000000}, problem{3, 2, 0, 0, 1000000, 1000000},
+        problem{10, 7, 0, 0, 1000000, 1000000}}) {
+    const staircase box = staircase::of(p);
+    if (choose(box, d).how != strategy::divide_conquer) continue;
+    dc.push_back(bytes_per_unit(p, d, base, static_cast<double>(box.full_width() + box.height())));
+  }
+  const memory_fit dc_fit = fit(dc);
+  engine_options periodic = all;
+  periodic.periodic = periodic_rule::always;
+  const memory_fit closed =
+      fit({bytes_per_unit({1, 16, 0, 0, 1000000, 16000100}, periodic, base, 1e6),
+           bytes_per_unit({1, 100, 0, 0, 100000, 10001000}, periodic, base, 1e5)});
+  std::printf(
+      "\n// Memory (every set; measured with %s), bytes per unit beyond a one-point\n"
+      "// count's %.1f MB, each the middle of its range:\n",
+      k.name, base / 1e6);
+  const auto line = [](const char* name, const memory_fit& f, double file) {
+    std::printf("inline constexpr double %s = %.3g;  // %.3g - %.3g; file %.3g\n", name, f.figure,
+                f.low, f.high, file);
+  };
+  line("sweep_bytes_per_column", sweep, tuning::sweep_bytes_per_column);
+  std::printf("// groups: the file's %.3g + %.3g x the share of runs jumped:\n",
+              tuning::groups_bytes_per_unit, tuning::kept_kernels_bytes_per_unit);
+  for (const std::string& l : group_lines) std::printf("%s\n", l.c_str());
+  line("dc_bytes_per_unit", dc_fit, tuning::dc_bytes_per_unit);
+  line("periodic_bytes_per_column", closed, tuning::periodic_bytes_per_column);
+}
+
 }  // namespace
 }  // namespace pathcount
 
@@ -477,7 +586,7 @@ int main(int argc, char** argv) {
   using namespace pathcount;
   if (argc >= 2 && std::strcmp(argv[1], "--dc-once") == 0) return dc_once(argc, argv);
   std::vector<const kernel_set*> sets;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = argc >= 2 && std::strcmp(argv[1], "--memory") == 0 ? argc : 1; i < argc; ++i) {
     const kernel_set* k = supported_kernel_set(argv[i]);
     if (k == nullptr) {
       std::fprintf(stderr, "tune: no kernel set %s on this CPU\n", argv[i]);
@@ -495,6 +604,10 @@ int main(int argc, char** argv) {
   std::printf(
       "// cpuid family %d, model %d: %s\n", model.family, model.model,
       entry != nullptr ? entry->name : "not in tuning::cpus (each set's own block is compared)");
+  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) {
+    measure_memory(best_kernel_set());
+    return 0;
+  }
   for (const kernel_set* k : sets) {
     const measured m = measure(*k);
     std::printf("\n");

@@ -216,30 +216,30 @@ inline constexpr cpu_tuning cpus[] = {
 
 // ---- Memory: what the chooser estimates a count's peak at ----------------
 // Bytes per unit of the size each strategy's memory grows with, the same for
-// every set (the sets share their buffers' shapes). From the peak resident size
-// of whole processes (`bench/memory_bench`, which prints estimate against
-// measured for a table of boxes of every strategy), less the process's own
-// (about 1.4 MB), release build, AMD EPYC Zen 4. None of them changes a count:
-// they decide only which strategy fits and when a count is refused.
+// every set (the sets share their buffers' shapes). `bench/tune --memory`
+// measures them (the peak resident size of a child that counts, less a
+// one-point count's, about 1.5 MB) and prints these lines; `bench/memory_bench`
+// prints estimate against measured for a table of boxes of every strategy from
+// 10^3 to 10^7 (all within 2x, release build, AMD EPYC Zen 4). None of them
+// changes a count: they decide only which strategy fits and when a count is
+// refused.
 //
 // Rows stepped: the one row, 4 bytes a point of its width.
 inline constexpr double sweep_bytes_per_column = 4;
-// Runs crossed in groups (rows by the box's width, turned by its height):
-// the rows or columns and the groups' products, and the kept kernels of the
-// runs that are jumped (series/kernel_cache.h), which stop at the kernels'
-// budgets. Measured 160 - 2000 bytes a unit from 10^3 to 10^5: slope 64 turned
-// (few runs jumped) 165 at 10^4 and 190 at 10^5; the rounded slopes 300, 1000
-// and 5000 turned 940 - 1080 at 10^4, 1440 and 1990 at 10^5 (1000, 5000);
-// rows of `1 1000` and `1 5000` 460 - 570 at 1.6 10^4 and 10^4, `3 2` (an eighth
-// of its runs jumped) 82 at 3 10^5.
+// Runs crossed in groups (rows by the box's width, turned by its height): the
+// rows or columns and the groups' products, and the kept kernels of the runs
+// that are jumped (series/kernel_cache.h), which stop at the kernels' budgets.
+// Fitted by hand to bench/tune's six boxes (one figure a unit cannot follow
+// both): 600 - 1090 bytes a unit where every run is jumped, 61 on `3 2 0 0
+// 300000 300000` (few jumped), 214 on `64 1 0 0 639999 10000` (none jumped,
+// most of it the buffers every count has).
 inline constexpr double groups_bytes_per_unit = 50;
 inline constexpr double kept_kernels_bytes_per_unit = 700;
-// Divide and conquer, per unit of height plus width: 22 - 43 bytes measured
-// from 6 10^5 to 2 10^7 (`1 1 0 0 n n`: 22.7 MB at n = 3 10^5, 59 MB at 10^6,
-// 185 MB at 3 10^6, 438 MB at 10^7; `3 2` and `10 7` 87 MB at 10^6).
-inline constexpr double dc_bytes_per_unit = 32;
-// The periodic closed form, per column: rows of binomials (10 - 13 measured).
-inline constexpr double periodic_bytes_per_column = 16;
+// Divide and conquer, per unit of height plus width: 30.6 - 45.2 (`1 1 0 0 n
+// n`, n = 3 10^5 - 3 10^6, `3 2` and `10 7` at 10^6; 22 at 10^7).
+inline constexpr double dc_bytes_per_unit = 37;
+// The periodic closed form, per column: rows of binomials (12.5 - 12.8).
+inline constexpr double periodic_bytes_per_column = 12.6;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

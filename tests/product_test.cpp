@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "kernels/tuning.h"
 #include "support/engine_variants.h"
 #include "support/karatsuba.h"
 #include "support/per_set.h"
@@ -527,7 +528,12 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
     }
     // b exactly as long as the window reads (the last vector of a window that
     // ends inside one is read masked only where it would pass b's end).
-    for (const i64 count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 63, 65}) {
+    // Every count to 70: each tail width of 8 and 16 lanes, blocks of 48 and 64
+    // outputs and one past; then two blocks of 64.
+    std::vector<i64> counts;
+    for (i64 count = 0; count <= 70; ++count) counts.push_back(count);
+    for (const i64 count : {127, 128, 129}) counts.push_back(count);
+    for (const i64 count : counts) {
       const series wide = make_series(std::max<i64>(0, n - 1 + count), values::random, rng);
       series got(static_cast<std::size_t>(count), 5u), want = got;
       k.window_dots(a.data(), n, wide.data(), count, got.data());
@@ -560,6 +566,39 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
     k.pointwise(x.data(), t.data(), n, q);
     s.pointwise(y.data(), t.data(), n, q);
     ASSERT_EQ(x, y) << "pointwise, kernels " << k.name << ", n " << n;
+  }
+}
+
+// The windows of dot products on long factors, b exactly as long as the window
+// reads: lengths either side of the groups of values of i the vector loops take
+// together (32 to 192) and of the chunks they take a in (the tuning file's
+// window_chunk, and its multiples of those groups below it), counts across
+// their output blocks (8, 16, 48 and 64 outputs).
+TEST_P(Product, WindowsOfLongFactorsMatchTheirDefinitions) {
+  const series_kernels& k = *kernels();
+  const series_kernels& s = by_definition::loops;
+  std::mt19937_64 rng(777);
+  const i64 chunk = tuning::window_chunk;
+  std::vector<i64> lengths = {31,  32,  33,  47,   48,   49,   63,   64,   65,   95,   96,   97,
+                              191, 192, 193, 1919, 1920, 1921, 2015, 2016, 2017, 3841, 12345};
+  for (const i64 n : {chunk - 1, chunk, chunk + 1, 2 * chunk + 1}) lengths.push_back(n);
+  for (const i64 n : lengths) {
+    const series a = make_series(n, values::random, rng);
+    for (const i64 count : {1, 8, 9, 16, 17, 47, 48, 49, 63, 64, 65, 113, 128, 200}) {
+      for (const int stride : {1, 2}) {
+        const series b = make_series(stride * (n - 1) + count, values::random, rng);
+        series got = make_series(count, values::random, rng), want = got;
+        if (stride == 1) {
+          k.window_dots(a.data(), n, b.data(), count, got.data());
+          s.window_dots(a.data(), n, b.data(), count, want.data());
+        } else {
+          k.window_dots_by_two(a.data(), n, b.data(), count, got.data());
+          s.window_dots_by_two(a.data(), n, b.data(), count, want.data());
+        }
+        ASSERT_EQ(got, want) << (stride == 1 ? "window_dots" : "window_dots_by_two") << ", kernels "
+                             << k.name << ", n " << n << ", count " << count;
+      }
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
@@ -146,6 +147,181 @@ PATHCOUNT_AVX512 std::uint32_t dot_reversed(const std::uint32_t* a, const std::u
   auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(s4));
   for (; i < n; ++i) sum += a[i] * *(b_last - i);
   return sum;
+}
+
+// ---- Windows of dot products -----------------------------------------------
+// series_kernels::window_dots (stride 1) and window_dots_by_two (stride 2).
+// Outputs sit in the lanes of V registers; for each i, the V registers' worth of
+// b from b[S (n - 1 - i) + j] on meet the broadcast a[i].
+
+// The registers the window loops run in: 16 lanes (zmm) or 8 (ymm, with the
+// AVX-512 masks), the same loops for both.
+struct lanes16 {
+  using reg = __m512i;
+  using mask = __mmask16;
+  static constexpr int lanes = 16;
+  PATHCOUNT_AVX512 static reg load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+  PATHCOUNT_AVX512 static reg load(const std::uint32_t* p, mask m) {
+    return _mm512_maskz_loadu_epi32(m, p);
+  }
+  PATHCOUNT_AVX512 static void store(std::uint32_t* p, reg x) { _mm512_storeu_si512(p, x); }
+  PATHCOUNT_AVX512 static void store(std::uint32_t* p, reg x, mask m) {
+    _mm512_mask_storeu_epi32(p, m, x);
+  }
+  PATHCOUNT_AVX512 static reg splat(std::uint32_t x) {
+    return _mm512_set1_epi32(static_cast<int>(x));
+  }
+  PATHCOUNT_AVX512 static reg mul(reg x, reg y) { return _mm512_mullo_epi32(x, y); }
+  PATHCOUNT_AVX512 static reg add(reg x, reg y) { return _mm512_add_epi32(x, y); }
+};
+
+struct lanes8 {
+  using reg = __m256i;
+  using mask = __mmask8;
+  static constexpr int lanes = 8;
+  PATHCOUNT_AVX512 static reg load(const std::uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  PATHCOUNT_AVX512 static reg load(const std::uint32_t* p, mask m) {
+    return _mm256_maskz_loadu_epi32(m, p);
+  }
+  PATHCOUNT_AVX512 static void store(std::uint32_t* p, reg x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
+  }
+  PATHCOUNT_AVX512 static void store(std::uint32_t* p, reg x, mask m) {
+    _mm256_mask_storeu_epi32(p, m, x);
+  }
+  PATHCOUNT_AVX512 static reg splat(std::uint32_t x) {
+    return _mm256_set1_epi32(static_cast<int>(x));
+  }
+  PATHCOUNT_AVX512 static reg mul(reg x, reg y) { return _mm256_mullo_epi32(x, y); }
+  PATHCOUNT_AVX512 static reg add(reg x, reg y) { return _mm256_add_epi32(x, y); }
+};
+
+// Register u of V from p on; the last one masked in the block that ends the window.
+template <class T, int V, bool Last>
+PATHCOUNT_AVX512 inline typename T::reg window_load(const std::uint32_t* p, int u,
+                                                    typename T::mask live) {
+  return Last && u == V - 1 ? T::load(p + T::lanes * u, live) : T::load(p + T::lanes * u);
+}
+
+// out[0, L V) += the window's sums over i in [i0, i1) (L lanes a register),
+// bj = b + S (n - 1) + the first output. Last: the block ends the window, and
+// only the lanes in `live` of its last register are outputs; those are the only
+// ones read from b there, the others load 0 and are not stored.
+// K values of i, D = L / S apart, go together: register v of i + D k reads
+// b from bj - S i + L (v - k) on, so the K of them need V + K - 1 loads rather
+// than V K (loads, not multiplies, bound the plain loop on a Zen 4). Only the
+// last of those loads passes the window's last output, and only for k = 0.
+template <class T, int S, int V, int K, bool Last>
+PATHCOUNT_AVX512 void window_block(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
+                                   const std::uint32_t* bj, std::uint32_t* out,
+                                   typename T::mask live) {
+  using reg = typename T::reg;
+  constexpr int L = T::lanes, D = L / S, group = D * K;
+  reg acc[V];
+#pragma GCC unroll 16
+  for (int v = 0; v < V; ++v) acc[v] = window_load<T, V, Last>(out, v, live);
+  std::int64_t i = i0;
+  for (; i + group <= i1; i += group - D) {
+    for (const std::int64_t end = i + D; i < end; ++i) {
+      const std::uint32_t* p = bj - S * i;
+      reg x[V + K - 1];  // x[u + K - 1]: b from p + L u on
+#pragma GCC unroll 16
+      for (int u = 1 - K; u < V; ++u) x[u + K - 1] = window_load<T, V, Last>(p, u, live);
+      reg ak[K];
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k) ak[k] = T::splat(a[i + D * k]);
+#pragma GCC unroll 16
+      for (int v = 0; v < V; ++v) {
+        reg sum = T::mul(ak[0], x[v + K - 1]);
+#pragma GCC unroll 16
+        for (int k = 1; k < K; ++k) sum = T::add(sum, T::mul(ak[k], x[v - k + K - 1]));
+        acc[v] = T::add(acc[v], sum);
+      }
+    }
+  }
+  for (; i < i1; ++i) {
+    const reg ai = T::splat(a[i]);
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v)
+      acc[v] = T::add(acc[v], T::mul(ai, window_load<T, V, Last>(bj - S * i, v, live)));
+  }
+#pragma GCC unroll 16
+  for (int v = 0; v < V; ++v) {
+    if (Last && v == V - 1)
+      T::store(out + L * v, acc[v], live);
+    else
+      T::store(out + L * v, acc[v]);
+  }
+}
+
+// The last outputs, fewer than a block: up to 48 in 8 lanes (as many
+// registers as they fill), more in four registers of 16.
+template <int S>
+PATHCOUNT_AVX512 void window_rest(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
+                                  const std::uint32_t* bj, std::int64_t rest, std::uint32_t* out) {
+  if (rest > 48) {
+    const auto live = static_cast<__mmask16>((std::uint32_t{1} << (rest - 48)) - 1);
+    window_block<lanes16, S, 4, 6, true>(a, i0, i1, bj, out, live);
+    return;
+  }
+  const std::int64_t tail = rest % 8 == 0 ? 8 : rest % 8;
+  const auto live = static_cast<__mmask8>((std::uint32_t{1} << tail) - 1);
+  switch ((rest + 7) / 8) {
+    case 1:
+      window_block<lanes8, S, 1, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    case 2:
+      window_block<lanes8, S, 2, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    case 3:
+      window_block<lanes8, S, 3, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    case 4:
+      window_block<lanes8, S, 4, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    case 5:
+      window_block<lanes8, S, 5, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    case 6:
+      window_block<lanes8, S, 6, 8, true>(a, i0, i1, bj, out, live);
+      break;
+    default:
+      break;  // rest == 0
+  }
+}
+
+// Blocks of 64 outputs (four registers of 16), then the rest. a is taken a
+// chunk at a time for all the outputs, so that the chunk and the part of b it
+// meets stay in the first-level cache however long a is; the chunk is a
+// multiple of every block's group of K values of i (96 and 64 at stride 1, 48
+// and 32 at stride 2), so only a's last chunk leaves values of i outside a group.
+template <int S>
+PATHCOUNT_AVX512 void window_dots_strided(const std::uint32_t* a, std::int64_t n,
+                                          const std::uint32_t* b, std::int64_t count,
+                                          std::uint32_t* out) {
+  constexpr std::int64_t groups = 192 / S;  // lcm of the groups above
+  constexpr std::int64_t chunk = std::max(groups, tuning::window_chunk / groups * groups);
+  const std::int64_t full = count / 64 * 64;
+  for (std::int64_t i0 = 0; i0 < n; i0 += chunk) {
+    const std::int64_t i1 = std::min(n, i0 + chunk);
+    const std::uint32_t* bj = b + S * (n - 1);
+    for (std::int64_t j = 0; j < full; j += 64)
+      window_block<lanes16, S, 4, 6, false>(a, i0, i1, bj + j, out + j, 0);
+    window_rest<S>(a, i0, i1, bj + full, count - full, out + full);
+  }
+}
+
+PATHCOUNT_AVX512 void window_dots(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
+                                  std::int64_t count, std::uint32_t* out) {
+  window_dots_strided<1>(a, n, b, count, out);
+}
+
+PATHCOUNT_AVX512 void window_dots_by_two(const std::uint32_t* a, std::int64_t n,
+                                         const std::uint32_t* b, std::int64_t count,
+                                         std::uint32_t* out) {
+  window_dots_strided<2>(a, n, b, count, out);
 }
 
 PATHCOUNT_AVX512 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
@@ -331,8 +507,8 @@ const series_kernels avx512_series = {
     .short_conv = short_conv,
     .varying_conv = varying_conv,
     .dot_reversed = dot_reversed,
-    .window_dots = series_ops::window_dots_avx2,
-    .window_dots_by_two = series_ops::window_dots_by_two_avx2,
+    .window_dots = window_dots,
+    .window_dots_by_two = window_dots_by_two,
     .mul_const = mul_const,
     .forward = forward,
     .inverse = inverse,

@@ -27,6 +27,8 @@ class period_finder {
   void add(const row_run& r);
   // As far as the runs so far show, the staircase may still have an even period.
   bool may_be_even() const { return regular_ && period_ % 2 == 0; }
+  // ... or any period (the odd form counts odd ones, series/periodic_walk.h).
+  bool may_be_periodic() const { return regular_; }
   // After every run: the shape, if the staircase has a period (at least three
   // runs, so that there is one to measure).
   std::optional<period_shape> shape() const;

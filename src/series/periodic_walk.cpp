@@ -39,13 +39,13 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
   return s;
 }
 
-// (1 + u)^a (1 - u)^-b modulo q, from gamma, gamma^m (Newton's, see
-// series/kernel_factor.h) and Phi = gamma^R = (e1 u - e2) / t; gamma and
-// 1 / (1 - u) made when first needed.
 std::uint64_t exponent(std::int64_t e) {
   return static_cast<std::uint64_t>(e);
 }
 
+// (1 + u)^a (1 - u)^-b modulo q, from gamma, gamma^m and 1 / (1 - u) (Newton's,
+// see series/kernel_factor.h) and Phi = gamma^R = (e1 u - e2) / t; gamma made
+// when first needed.
 class odd_kernels {
  public:
   odd_kernels(quadratic_algebra& alg, const kernel_factor& f, std::int64_t period)
@@ -62,9 +62,13 @@ class odd_kernels {
 
   quad_element power(std::int64_t a, std::int64_t b) {
     const std::int64_t m = r_ / 2, j = a % r_;
-    quad_element x = j == m ? half_ : j == m + 1 ? half_ : alg_.power(gamma(), exponent(j));
-    if (j == m + 1) alg_.multiply(x, gamma(), x);
-    if (a >= r_) alg_.multiply(x, alg_.power(phi_, exponent(a / r_)), x);
+    // gamma^a = Phi^(a / R) gamma^j.
+    quad_element x = j == 0       ? alg_.power(phi_, exponent(a / r_))
+                     : j == m     ? half_
+                     : j == m + 1 ? half_
+                                  : alg_.power(gamma(), exponent(j));
+    if (j == m + 1 && j != 0) alg_.multiply(x, gamma(), x);
+    if (j != 0 && a >= r_) alg_.multiply(x, alg_.power(phi_, exponent(a / r_)), x);
     const std::int64_t d = 2 * a - b;
     if (d > 0) alg_.multiply(x, alg_.power(alg_.constant(1, ~0u), exponent(d)), x);
     if (d < 0) alg_.multiply(x, alg_.power(one_minus_u_inverse(), exponent(-d)), x);

@@ -9,7 +9,8 @@
 // reader over a string, and the canonical text of a problem must read back as that problem. Each
 // input is also turned into a small box that the boundary runs through, and that box is counted
 // too, and so is a staircase with a period, both with and without the periodic
-// closed form, and by the closed form of either parity alone. Any disagreement prints the input and aborts, so libFuzzer keeps it as a crash.
+// closed form, and by the closed form of either parity alone. Any disagreement prints the input and
+// aborts, so libFuzzer keeps it as a crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

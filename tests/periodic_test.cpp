@@ -227,9 +227,11 @@ bool same(const quad_element& x, const quad_element& y) {
 
 class PeriodicOddPieces : public testing::per_set<> {};
 
-// Precisions about the transform's switch (tens to thousands of terms) and
-// powers of two and their neighbours.
-const i64 algebra_precisions[] = {1, 2, 3, 31, 32, 33, 200, 511, 512, 513, 1500, 2048, 4097};
+// Precisions about the transform's switch (where it pays: 1014, 1653 and 1782
+// terms for the three sets with the present figures, among others) and powers
+// of two and their neighbours.
+const i64 algebra_precisions[] = {1,   2,    3,    31,   32,   33,   200,  511,  512,
+                                  513, 1013, 1014, 1015, 1500, 1653, 1782, 2048, 4097};
 
 TEST_P(PeriodicOddPieces, AlgebraMatchesTheDefinition) {
   std::mt19937_64 rng(2501);

@@ -1,11 +1,14 @@
 // Truncated products of two series of n coefficients (a * b mod z^n) by each
-// method and kernel set, and the window of one coefficient. `coeffs` is output
-// coefficients per second. Every configuration is checked against another method
+// method and kernel set, the window of one coefficient, and the windows of dot
+// products of the grouped runs (series_kernels::window_dots, window_dots_by_two)
+// by kernel set. `coeffs` is output coefficients per second, `products` the
+// windows' multiply-adds per second. Every configuration is checked against another method
 // before it is timed (all of it against schoolbook up to 2^12, else 64 sampled
 // coefficients, each a one-coefficient schoolbook window).
 //
 //   build/bench/bench/product_bench --benchmark_min_time=0.05
 //   build/bench/bench/product_bench --benchmark_filter=crossover --benchmark_min_time=0.05
+//   build/bench/bench/product_bench --benchmark_filter=window --benchmark_min_time=0.05
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -138,6 +141,38 @@ void bm_last_coefficient(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// out[j] += sum over i < n of a[i] b[stride (n - 1 - i) + j], 0 <= j < count,
+// checked against the scalar set before it is timed. Arguments: n, count.
+void bm_window(benchmark::State& state, int stride, const pathcount::kernel_set* set) {
+  if (!set->supported()) {
+    state.SkipWithError("kernel set not supported by this CPU");
+    return;
+  }
+  const series_kernels& k = *set->series;
+  const i64 n = state.range(0), count = state.range(1);
+  const auto a = random_series(n, 1), b = random_series(stride * (n - 1) + count, 2);
+  const auto run = [&](const series_kernels& with, u32* out) {
+    if (stride == 1)
+      with.window_dots(a.data(), n, b.data(), count, out);
+    else
+      with.window_dots_by_two(a.data(), n, b.data(), count, out);
+  };
+  std::vector<u32> out(static_cast<std::size_t>(count)), want = out;
+  run(k, out.data());
+  run(pathcount::scalar_series, want.data());
+  if (out != want) {
+    state.SkipWithError("window differs from the scalar set's");
+    return;
+  }
+  for (auto _ : state) {
+    run(k, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["products"] = benchmark::Counter(static_cast<double>(n * count),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Upper limits keep each run to well under a second.
 i64 max_log(method m, const pathcount::kernel_set* k) {
   const bool scalar = k == &pathcount::scalar_kernels;
@@ -169,6 +204,19 @@ void register_all() {
       for (const i64 n : {16,  24,  32,  40,  48,  56,   64,   80,   96,   128,  192,
                           256, 384, 512, 640, 768, 1024, 1280, 1536, 2048, 3072, 4096}) {
         b->Arg(n);
+      }
+      b->Unit(benchmark::kMicrosecond);
+    }
+  }
+  // The grouped runs' windows: a as long as a run (thousands of terms), up to
+  // 64 outputs (their band); 128 for two whole blocks.
+  for (const pathcount::kernel_set* k : sets) {
+    for (const int stride : {1, 2}) {
+      const std::string label =
+          std::string(stride == 1 ? "window/dots/" : "window/by_two/") + k->name;
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), bm_window, stride, k);
+      for (const i64 n : {2000, 15000}) {
+        for (const i64 count : {8, 16, 24, 40, 56, 64, 128}) b->Args({n, count});
       }
       b->Unit(benchmark::kMicrosecond);
     }

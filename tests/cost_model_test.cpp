@@ -172,9 +172,13 @@ TEST(TuningFile, CpusAreKnownByFamilyAndModel) {
   EXPECT_EQ(figures_on(zen4, "scalar"), &tuning::zen4_scalar);
   EXPECT_EQ(figures_on(zen4, "sse9"), nullptr);
   // Every entry names the blocks it gives, as bench/tune prints them.
-  for (const cpu_tuning& c : tuning::cpus)
-    for (const cpu_tuning::set_figures& f : c.sets)
-      if (f.figures != nullptr) EXPECT_NE(f.block, nullptr) << c.name << ", " << f.set;
+  for (const cpu_tuning& c : tuning::cpus) {
+    for (const cpu_tuning::set_figures& f : c.sets) {
+      if (f.figures != nullptr) {
+        EXPECT_NE(f.block, nullptr) << c.name << ", " << f.set;
+      }
+    }
+  }
 }
 
 class CostModel : public ::testing::TestWithParam<const kernel_set*> {};

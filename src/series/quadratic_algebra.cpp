@@ -2,7 +2,7 @@
 // (x_a y_b + x_b y_a + e1 x_b y_b) u. Where the transform pays, the parts'
 // transforms are made once each and every sum of products comes out of one
 // inverse transform (series/product.h, window_of_sum): x_b y_b first, cut to n
-// terms and transformed again, then the two parts with e1 and e2's kept
+// terms and transformed again, then the two parts with e1 and -e2's kept
 // transforms, eight transforms a product. Shorter series take products of series,
 // the middle term by Karatsuba: (x_a + x_b)(y_a + y_b) - x_a y_a - x_b y_b.
 #include "series/quadratic_algebra.h"
@@ -25,9 +25,7 @@ quadratic_algebra::quadratic_algebra(const u32* e1, const u32* e2, i64 n, const 
     : n_(n),
       k_(&k),
       e1_(e1, e1 + n),
-      e2_(e2, e2 + n),
-      by_e1_(e1, n, n, k),
-      by_e2_(e2, n, n, k),
+      minus_e2_row_(sz(n)),
       spectra_(transform_pays(n, n, 0, n, k)),
       log_(ceil_log2(2 * n - 1)),
       bb_row_(sz(n)),
@@ -36,10 +34,27 @@ quadratic_algebra::quadratic_algebra(const u32* e1, const u32* e2, i64 n, const 
       t2_(sz(n)),
       t3_(sz(n)) {
   assert(n >= 1);
+  for (i64 j = 0; j < n; ++j) minus_e2_row_[sz(j)] = 0u - e2[j];
   if (spectra_) {
-    for (i64 j = 0; j < n; ++j) t0_[sz(j)] = 0u - e2[j];
-    minus_e2_.assign(t0_.data(), n, 0, log_, side::left, k);
+    minus_e2_.assign(minus_e2_row_.data(), n, 0, log_, side::left, k);
     e1_left_.assign(e1, n, 0, log_, side::left, k);
+  }
+}
+
+void quadratic_algebra::times_e(const u32* x, u32* e1x, u32* minus_e2x) {
+  if (!spectra_) {
+    if (e1x != nullptr) product(e1_.data(), x, e1x);
+    if (minus_e2x != nullptr) product(minus_e2_row_.data(), x, minus_e2x);
+    return;
+  }
+  bb_.assign(x, n_, 0, log_, side::right, *k_);
+  if (e1x != nullptr) {
+    const spectrum* p[2] = {&e1_left_, &bb_};
+    window_of_sum(p, 1, 0, n_, e1x, *k_);
+  }
+  if (minus_e2x != nullptr) {
+    const spectrum* p[2] = {&minus_e2_, &bb_};
+    window_of_sum(p, 1, 0, n_, minus_e2x, *k_);
   }
 }
 
@@ -53,7 +68,7 @@ quad_element quadratic_algebra::constant(u32 c0, u32 c1) const {
 quad_element quadratic_algebra::one_minus_u_inverse() {
   // (1 - u)(1 - e1 + u) = 1 - e1 + u - u + e1 u - u^2 = 1 - e1 + e2.
   std::vector<u32> q1(sz(n_));
-  for (i64 j = 0; j < n_; ++j) q1[sz(j)] = (j == 0 ? 1u : 0u) - e1_[sz(j)] + e2_[sz(j)];
+  for (i64 j = 0; j < n_; ++j) q1[sz(j)] = (j == 0 ? 1u : 0u) - e1_[sz(j)] - minus_e2_row_[sz(j)];
   quad_element x{std::vector<u32>(sz(n_)), std::vector<u32>(sz(n_))};
   inverse_series(q1.data(), n_, x.b.data(), *k_);
   for (i64 j = 0; j < n_; ++j) q1[sz(j)] = (j == 0 ? 1u : 0u) - e1_[sz(j)];
@@ -76,10 +91,11 @@ void quadratic_algebra::multiply_by_products(const quad_element& x, const quad_e
   product(t2_.data(), t3_.data(), t2_.data());  // (x_a + x_b)(y_a + y_b)
   out.a.resize(sz(n_));
   out.b.resize(sz(n_));
-  times_e1(bb_row_.data(), t3_.data());
-  for (i64 j = 0; j < n_; ++j) out.b[sz(j)] = t2_[sz(j)] - t0_[sz(j)] - bb_row_[sz(j)] + t3_[sz(j)];
-  times_e2(bb_row_.data(), t3_.data());
-  for (i64 j = 0; j < n_; ++j) out.a[sz(j)] = t0_[sz(j)] - t3_[sz(j)];
+  times_e(bb_row_.data(), t3_.data(), t1_.data());
+  for (i64 j = 0; j < n_; ++j) {
+    out.b[sz(j)] = t2_[sz(j)] - t0_[sz(j)] - bb_row_[sz(j)] + t3_[sz(j)];
+    out.a[sz(j)] = t0_[sz(j)] + t1_[sz(j)];
+  }
 }
 
 void quadratic_algebra::multiply(const quad_element& x, const quad_element& y, quad_element& out) {
@@ -113,10 +129,8 @@ quad_factor::quad_factor(quadratic_algebra& alg, const quad_element& g) : g_(g) 
   assert(sz(n) == g.a.size() && sz(n) == g.b.size());
   for (std::vector<u32>& p : parts_) p.resize(sz(n));
   parts_[0] = g.a;
-  alg.times_e2(g.b.data(), parts_[1].data());
-  for (u32& v : parts_[1]) v = 0u - v;
   parts_[2] = g.b;
-  alg.times_e1(g.b.data(), parts_[3].data());
+  alg.times_e(g.b.data(), parts_[3].data(), parts_[1].data());
   for (i64 j = 0; j < n; ++j) parts_[3][sz(j)] += g.a[sz(j)];
   if (alg.spectra_) {
     for (int i = 0; i < 4; ++i)
@@ -150,12 +164,10 @@ void quadratic_algebra::multiply(const quad_element& x, const quad_factor& g, qu
 }
 
 void quadratic_algebra::times_u(quad_element& x) {
-  times_e2(x.b.data(), t0_.data());
-  times_e1(x.b.data(), t1_.data());
+  times_e(x.b.data(), t1_.data(), t0_.data());
   for (i64 j = 0; j < n_; ++j) {
-    const u32 a = x.a[sz(j)];
-    x.a[sz(j)] = 0u - t0_[sz(j)];
-    x.b[sz(j)] = a + t1_[sz(j)];
+    x.b[sz(j)] = x.a[sz(j)] + t1_[sz(j)];
+    x.a[sz(j)] = t0_[sz(j)];
   }
 }
 

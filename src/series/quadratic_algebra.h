@@ -68,21 +68,16 @@ class quadratic_algebra {
 
  private:
   friend class quad_factor;
-  // x y and x z (the products by e1 and e2 use their kept transforms).
-  void times_e1(const std::uint32_t* x, std::uint32_t* out) {
-    by_e1_.multiply_truncated(x, n_, out);
-  }
-  void times_e2(const std::uint32_t* x, std::uint32_t* out) {
-    by_e2_.multiply_truncated(x, n_, out);
-  }
+  // e1 x and -e2 x (either out may be null), from e1's and -e2's kept
+  // transforms and one of x when the transform pays.
+  void times_e(const std::uint32_t* x, std::uint32_t* e1x, std::uint32_t* minus_e2x);
   // The product's parts from x_a y_a, x_b y_b and (x_a + x_b)(y_a + y_b), by
   // products of series alone (short series, where the transform does not pay).
   void multiply_by_products(const quad_element& x, const quad_element& y, quad_element& out);
 
   std::int64_t n_;
   const series_kernels* k_;
-  std::vector<std::uint32_t> e1_, e2_;
-  fixed_factor by_e1_, by_e2_;
+  std::vector<std::uint32_t> e1_, minus_e2_row_;
   bool spectra_;  // products in the transform's domain, with spectra kept
   int log_;       // their length: 2n - 1 terms fit
   spectrum minus_e2_, e1_left_;

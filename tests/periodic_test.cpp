@@ -10,16 +10,18 @@
 // fixed-point iteration, at precisions about the transform's switch and each
 // Newton step's), then the whole count against a plain count of the walk and
 // of the program's own boundary (test code), with every kernel set, and
-// against the engine on large boxes.
+// against the engine on large boxes; a requested stop leaves it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "control/stop.h"
 #include "engine/choose.h"
 #include "engine/count.h"
 #include "engine/row_sweep.h"
@@ -510,6 +512,20 @@ TEST(PeriodicOddStaircase, LargeBoxesAgreeWithTheEngine) {
     ++compared;
   }
   EXPECT_EQ(compared, 47);
+}
+
+// A requested stop leaves the odd form by count_stopped, short boxes and long
+// ones (where the products take the transform), and the next count is right.
+TEST(PeriodicOddStaircase, LeavesWhenAskedToStop) {
+  std::stop_source source;
+  source.request_stop();
+  for (const i64 w : {2, 40, 10000}) {
+    const periodic_box b{.period = 101, .width = w, .above = 101, .odd_above = 51, .odd_first = 50};
+    const stop_scope scope(source.get_token());
+    EXPECT_THROW(periodic_odd_count(b, *best_kernel_set().series), count_stopped) << "W = " << w;
+  }
+  const walk_case c{.r = 5, .w = 30, .start = 0, .corner1 = 5, .e2 = 5 * 30 + 2};
+  EXPECT_EQ(periodic_odd_count(c.box(), *best_kernel_set().series), walk_count(c));
 }
 
 }  // namespace

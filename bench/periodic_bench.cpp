@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       plan chosen{};
       const double tc = seconds([&] { chosen = choose(box, closed); });
       const std::optional<period_shape> shape = find_period(box);
-      if (!shape || (!odd && chosen.how != strategy::periodic_even)) {
+      if (!shape || (!odd && chosen.how != strategy::periodic)) {
         std::printf("1 %d 0 0 %d %d: not periodic\n", r, width, p.e2);
         continue;
       }

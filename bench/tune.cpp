@@ -16,6 +16,8 @@
 //   transform unit   truncated products of n = 1024, 2048, 4096 by the transform
 //                    against schoolbook: the transform's time per L log2 L over
 //                    schoolbook's time per multiply-add;
+//   odd periodic     the odd periodic closed form, ns per L log2(L) (1 + 0.12
+//                    log2 R), the largest over R = 3, 101, 1001 at W = 10^4, 3 10^4;
 //   cut-offs         the narrowest width from which the set's one-row step and its
 //                    pass beat the scalar loop at every width up to 64;
 //   divide and conquer  a short curve as `bench/dc_bench curve` times it: "1 1 0 0 n n",
@@ -58,6 +60,7 @@
 #include "kernels/tuning.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "series/periodic_walk.h"
 #include "series/product.h"
 
 namespace pathcount {
@@ -166,6 +169,36 @@ double column_step_rate(const kernel_set& k, int runs) {
   double points = 0;
   for (const row_run& r : rr) points += static_cast<double>(r.rows()) * r.width;
   return (points - static_cast<double>(box.height())) / s * 1e-9;
+}
+
+// The odd periodic form, ns per L log2(L) (1 + 0.12 log2 R) (engine/choose.cpp):
+// the largest over R = 3, 101 and 1001 at W = 10^4 and 3 10^4, each count
+// checked against the engine with the form off at W = 10^4.
+double odd_periodic_unit(const kernel_set& k, int runs) {
+  double most = 0;
+  engine_options closed{.kernels = &k, .periodic = periodic_rule::always};
+  engine_options other{.kernels = &k, .periodic = periodic_rule::never};
+  for (const std::int64_t r : {3, 101, 1001}) {
+    for (const std::int64_t w : {10000, 30000}) {
+      const problem p{1, static_cast<std::int32_t>(r), 0,
+                      0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(r * w + 100)};
+      const plan chosen = choose(staircase::of(p), closed);
+      if (chosen.how != strategy::periodic) continue;
+      const std::uint32_t got = periodic_count(chosen.periodic, *k.series);
+      if (w == 10000 && got != count_paths(p, other)) {
+        std::fprintf(stderr, "tune: the odd periodic form disagrees on 1 %lld 0 0 %lld %lld\n",
+                     static_cast<long long>(r), static_cast<long long>(w),
+                     static_cast<long long>(r * w + 100));
+        std::exit(1);
+      }
+      const double s =
+          median_seconds(runs, [&] { (void)periodic_count(chosen.periodic, *k.series); });
+      const double l = std::exp2(std::ceil(std::log2(static_cast<double>(w + 1 + 5))));
+      most = std::max(
+          most, s * 1e9 / (l * std::log2(l) * (1 + 0.12 * std::log2(static_cast<double>(r)))));
+    }
+  }
+  return most;
 }
 
 double transform_unit(const kernel_set& k, int runs) {
@@ -372,6 +405,7 @@ measured measure(const kernel_set& k) {
   t.costs.far_group_ns_per_column = jump_ns_per_column(k, false, far_runs, far);
   t.costs.far_turned_group_ns_per_column = turned_jump_ns_per_column(k, false, far_runs, far);
   t.transform_unit = transform_unit(k, runs);
+  t.odd_periodic_ns_per_unit = odd_periodic_unit(k, runs);
   if (std::strcmp(k.name, "scalar") == 0) {
     t.min_pass_width = t.min_step_width = 1;  // the scalar loop itself
   } else {
@@ -411,13 +445,16 @@ void print(const kernel_set& k, const measured& m, const std::string& cpu) {
       "    // bench/tune: %.3g - %.3g ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and\n"
       "    // `1 2 0 0 n 2n`, n = %d - %d (the median).\n"
       "    .dc_ns_per_unit = %.3g,\n"
+      "    // The largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4.\n"
+      "    .odd_periodic_ns_per_unit = %.3g,\n"
       "};\n",
       k.name, cpu.c_str(), block_name(k), t.costs.step_points_per_ns, t.costs.group_ns_per_column,
       t.costs.alone_ns_per_column, t.costs.column_step_points_per_ns,
       t.costs.turned_group_ns_per_column, t.costs.turned_alone_ns_per_column,
       t.costs.far_group_ns_per_column, t.costs.far_turned_group_ns_per_column, t.transform_unit,
       static_cast<long long>(t.min_pass_width), static_cast<long long>(t.min_step_width), m.dc.low,
-      m.dc.high, m.dc.side[0], m.dc.side[dc_sides - 1], t.dc_ns_per_unit);
+      m.dc.high, m.dc.side[0], m.dc.side[dc_sides - 1], t.dc_ns_per_unit,
+      t.odd_periodic_ns_per_unit);
 }
 
 // The nine divide-and-conquer figures the median was taken of.
@@ -463,6 +500,7 @@ void compare(const kernel_set& k, const set_tuning& t) {
   row("min step width", static_cast<double>(f.min_step_width),
       static_cast<double>(t.min_step_width));
   row("divide and conquer ns/unit", f.dc_ns_per_unit, t.dc_ns_per_unit);
+  row("odd periodic form ns/unit", f.odd_periodic_ns_per_unit, t.odd_periodic_ns_per_unit);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
@@ -545,8 +583,9 @@ void measure_memory(const kernel_set& k) {
         input_text(g.p).c_str(), costs.jumped_share(g.turned), measured, model, model / measured);
     group_lines.emplace_back(text);
   }
-  // Divide and conquer, per unit of height plus width.
-  std::vector<double> dc;
+  // Divide and conquer against the file's model (fitted by hand: a part in
+  // proportion to height plus width and a kept part that stops growing).
+  std::vector<std::string> dc_lines;
   engine_options d = all;
   d.periodic = periodic_rule::never;
   for (const problem& p :
@@ -555,9 +594,14 @@ void measure_memory(const kernel_set& k) {
         problem{10, 7, 0, 0, 1000000, 1000000}}) {
     const staircase box = staircase::of(p);
     if (choose(box, d).how != strategy::divide_conquer) continue;
-    dc.push_back(bytes_per_unit(p, d, base, static_cast<double>(box.full_width() + box.height())));
+    const double l = static_cast<double>(box.full_width() + box.height());
+    const double measured = bytes_per_unit(p, d, base, l);
+    const double model = divide_conquer_bytes(box.full_width(), box.height()) / l;
+    char text[160];
+    std::snprintf(text, sizeof text, "//   %-28s %6.1f bytes a unit, the model %6.1f (%.2f)",
+                  input_text(p).c_str(), measured, model, model / measured);
+    dc_lines.emplace_back(text);
   }
-  const memory_fit dc_fit = fit(dc);
   engine_options periodic = all;
   periodic.periodic = periodic_rule::always;
   const memory_fit closed =
@@ -575,7 +619,9 @@ void measure_memory(const kernel_set& k) {
   std::printf("// groups: the file's %.3g + %.3g x the share of runs jumped:\n",
               tuning::groups_bytes_per_unit, tuning::kept_kernels_bytes_per_unit);
   for (const std::string& l : group_lines) std::printf("%s\n", l.c_str());
-  line("dc_bytes_per_unit", dc_fit, tuning::dc_bytes_per_unit);
+  std::printf("// divide and conquer: the file's %.3g + %.3g up to %.3g units:\n",
+              tuning::dc_bytes_per_unit, tuning::dc_kept_bytes_per_unit, tuning::dc_kept_units);
+  for (const std::string& l : dc_lines) std::printf("%s\n", l.c_str());
   line("periodic_bytes_per_column", closed, tuning::periodic_bytes_per_column);
 }
 

@@ -453,17 +453,17 @@ TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
   engine_options opt = every_fast_path(k);
   opt.periodic = periodic_rule::by_cost;
   const std::string what = std::string(k.name) + "'s figures, " + testing::to_input(box(hi));
-  EXPECT_NE(choose(staircase::of(box(hi - 2)), opt).how, strategy::periodic_even) << what;
+  EXPECT_NE(choose(staircase::of(box(hi - 2)), opt).how, strategy::periodic) << what;
   const plan at = choose(staircase::of(box(hi + 1)), opt);
-  EXPECT_EQ(at.how, strategy::periodic_even) << what;
+  EXPECT_EQ(at.how, strategy::periodic) << what;
   EXPECT_EQ(at.ns, static_cast<double>(hi + 2) * tuning::periodic_ns_per_column) << what;
   // And far past it, on the largest boxes of the table above.
-  EXPECT_EQ(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic_even) << what;
+  EXPECT_EQ(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic) << what;
   // Always: even where it does not pay; never: not at all.
   opt.periodic = periodic_rule::always;
-  EXPECT_EQ(choose(staircase::of(box(3)), opt).how, strategy::periodic_even) << what;
+  EXPECT_EQ(choose(staircase::of(box(3)), opt).how, strategy::periodic) << what;
   opt.periodic = periodic_rule::never;
-  EXPECT_NE(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic_even) << what;
+  EXPECT_NE(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic) << what;
 }
 
 // Answers that need no counting, for every set.

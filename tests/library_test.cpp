@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stop_token>
@@ -23,6 +22,7 @@
 #include "engine/count.h"
 #include "model/staircase.h"
 #include "support/known_counts.h"
+#include "support/refusal_line.h"
 #include "support/run_program.h"
 
 // AddressSanitizer reserves terabytes of shadow address space at start-up, so a
@@ -187,9 +187,7 @@ TEST(LibraryMemory, CountBeyondTheLimitThrowsOutOfMemory) {
         } catch (const pathcount::out_of_memory& e) {
           const bool is_bad_alloc = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
           // Refused by its estimate, with the program's line.
-          static const std::regex line(
-              "pathcount: this count needs about [0-9.]+ GiB of memory; [0-9.]+ MiB can be had");
-          std::_Exit(is_bad_alloc && std::regex_match(e.what(), line) ? 3 : 4);
+          std::_Exit(is_bad_alloc && pathcount::testing::is_refusal_line(e.what()) ? 3 : 4);
         }
         std::_Exit(5);
       },
@@ -260,14 +258,12 @@ TEST(LibraryEstimate, AgreesWithTheChooser) {
 TEST(LibraryEstimate, SaysWhenACountDoesNotFit) {
   const pathcount::count_estimate e = pathcount::estimate(1, 1, 0, 0, 2147483647, 2147483647);
   EXPECT_FALSE(e.fits);
-  EXPECT_GT(e.bytes, 1e11) << "divide and conquer of a square of side 2^31";
+  EXPECT_GT(e.bytes, 4e10) << "divide and conquer of a square of side 2^31";
   try {
     pathcount::count(1, 1, 0, 0, 2147483647, 2147483647);
     ADD_FAILURE() << "a count of years returned";
   } catch (const pathcount::out_of_memory& e) {
-    EXPECT_TRUE(std::regex_match(e.what(), std::regex("pathcount: this count needs about [0-9]+ "
-                                                      "GiB of memory; [0-9.]+ [MG]iB can be had")))
-        << e.what();
+    EXPECT_TRUE(pathcount::testing::is_refusal_line(e.what())) << e.what();
   }
 }
 

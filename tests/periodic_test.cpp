@@ -79,7 +79,7 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
     const int kind = static_cast<int>(rng() % 10);
     i64 r = 2 * pick(1, 20);
     if (kind == 0) r = 2 * pick(50, 5000);   // long periods, few columns
-    if (kind == 1) r = 2 * pick(0, 20) + 1;  // odd: never the even form
+    if (kind == 1) r = 2 * pick(0, 20) + 1;  // odd: the odd form
     const i64 w = kind == 0 ? pick(1, 6) : pick(1, 40);
     const i64 h = r * w + 3 * r;
     i64 s2 = pick(-3000, 3000);
@@ -104,7 +104,7 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
     ASSERT_EQ(count_paths(p, with_periodic(periodic_rule::always)), expected)
         << testing::to_input(p) << " by " << strategy_name(chosen.how);
     counted += admissible;
-    if (chosen.how == strategy::periodic_even) {
+    if (chosen.how == strategy::periodic) {
       ++closed;
       odd_closed += r % 2;
       negative_closed += p.s2 < 0;
@@ -117,7 +117,7 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
   EXPECT_GT(closed, 1500);
   EXPECT_GT(negative_closed, 300);
   EXPECT_GT(mid_block_closed, 1000);
-  EXPECT_EQ(odd_closed, 0);
+  EXPECT_GT(odd_closed, 150);
 }
 
 // The test without the pass (every corner checked in binary32) against the
@@ -179,7 +179,7 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
   for (const large_case& c : cases) {
     const staircase box = staircase::of(c.p);
     const plan chosen = choose(box, with_periodic(periodic_rule::by_cost));
-    EXPECT_EQ(chosen.how == strategy::periodic_even, c.closed)
+    EXPECT_EQ(chosen.how == strategy::periodic, c.closed)
         << testing::to_input(c.p) << ": " << strategy_name(chosen.how);
     EXPECT_EQ(count_paths(c.p, with_periodic(periodic_rule::by_cost)),
               count_paths(c.p, with_periodic(periodic_rule::never)))

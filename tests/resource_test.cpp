@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "control/memory.h"
 #include "engine/choose.h"
@@ -20,6 +20,7 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "support/reference.h"
+#include "support/refusal_line.h"
 #include "support/run_program.h"
 
 // AddressSanitizer reserves terabytes of shadow address space at start-up, so a
@@ -47,9 +48,8 @@ constexpr std::uint64_t mib = std::uint64_t{1} << 20;
 // The line a count refused by its estimate ends with, nothing on standard
 // output, exit 1.
 ::testing::AssertionResult refused(const testing::run_result& r) {
-  static const std::regex line(
-      "pathcount: this count needs about [0-9.]+ [MG]iB of memory; [0-9.]+ [MG]iB can be had\n");
-  if (testing::failed_with_one_line(r) && std::regex_match(r.err, line))
+  if (testing::failed_with_one_line(r) &&
+      testing::is_refusal_line(std::string_view(r.err).substr(0, r.err.size() - 1)))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "expected the refusal, got stdout \"" << r.out << "\", stderr \"" << r.err
@@ -187,6 +187,7 @@ TEST_P(DivideAndConquerOutOfMemory, AnAllocationThatFailsIsBadAlloc) {
   const dc_memory_case& c = GetParam();
   engine_options opt = default_options();
   opt.memory_can_be_had = 1e18;
+  opt.periodic = periodic_rule::never;  // slope 1 is periodic
   const staircase box = staircase::of(c.p);
   if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
   ASSERT_EQ(choose(box, opt).how, strategy::divide_conquer)
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Refused before counting: the estimate is more than can be had ----------
 
-// A square of side 2^31 needs about 160 GiB by divide and conquer and years by
+// A square of side 2^31 needs about 48 GiB by divide and conquer and years by
 // any way that fits: refused at once, with no limit set, its line naming the
 // need and what can be had, and no large allocation (the child's peak stays
 // small).
@@ -231,7 +232,14 @@ TEST(RefusedByTheEstimate, TooLargeForTheMachine) {
   const testing::run_result r = testing::run_program("1 1 0 0 2147483647 2147483647");
   EXPECT_TRUE(refused(r));
   EXPECT_LT(r.peak_kib, 64 * 1024) << "the refusal allocated " << r.peak_kib << " KiB";
-  EXPECT_NE(r.err.find("about 1"), std::string::npos) << r.err << " (expected 100 - 199 GiB)";
+  // The need named is the estimate's.
+  const plan fastest =
+      choose(staircase::of({1, 1, 0, 0, 2147483647, 2147483647}), default_options());
+  char need[32];
+  format_bytes(fastest.bytes, need, sizeof need);
+  EXPECT_EQ(
+      r.err.rfind(std::string("pathcount: this count needs about ") + need + " of memory; ", 0), 0u)
+      << r.err;
 }
 
 // Under a real address-space limit: boxes whose every way is estimated over it,

@@ -40,7 +40,7 @@ const char* name_of(const stop_case& c) {
 engine_options options_for(const stop_case& c, const kernel_set& k) {
   engine_options opt{.kernels = &k};
   opt.divide_conquer = c.how == strategy::divide_conquer;
-  opt.periodic = c.how == strategy::periodic_even ? periodic_rule::always : periodic_rule::never;
+  opt.periodic = c.how == strategy::periodic ? periodic_rule::always : periodic_rule::never;
   return opt;
 }
 
@@ -68,7 +68,8 @@ TEST_P(StopCount, EndsAtOnceWhenAskedBeforehand) {
 
 TEST_P(StopCount, EndsSoonWhenAskedFromAnotherThread) {
   const stop_case& c = the_case();
-  if (c.how == strategy::periodic_even) GTEST_SKIP() << "its counts end in milliseconds";
+  if (c.how == strategy::periodic && c.p.n % 2 == 0)
+    GTEST_SKIP() << "the even form's counts end in milliseconds";
   std::stop_source source;
   std::chrono::steady_clock::time_point asked;
   std::jthread stopper([&] {
@@ -91,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"row_jumps", {1, 150, 0, 0, 100000, 15001000}, strategy::row_jumps},
         stop_case{"turned_groups", {150, 1, 0, 0, 14999999, 100000}, strategy::turned_groups},
         stop_case{"divide_conquer", {1, 1, 0, 0, 1000000, 1000000}, strategy::divide_conquer},
-        stop_case{"periodic", {1, 16, 0, 0, 1000000, 16000100}, strategy::periodic_even})),
+        stop_case{"periodic_even", {1, 16, 0, 0, 1000000, 16000100}, strategy::periodic},
+        // The odd form: seconds of transforms.
+        stop_case{"periodic_odd", {1, 3, 0, 0, 1000000, 3000100}, strategy::periodic})),
     testing::case_and_set_name<StopCount::ParamType>);
 
 }  // namespace

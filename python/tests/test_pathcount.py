@@ -198,7 +198,7 @@ def test_estimate_names_the_way_and_its_time():
     # A square of side 2**31 fits no way: its estimate says so, and the count
     # raises MemoryError with the line that names the need.
     e = pathcount.estimate(1, 1, 0, 0, 2**31 - 1, 2**31 - 1)
-    assert e.fits is False and e.memory > 1e11, e
+    assert e.fits is False and e.memory > 4e10, e
     with pytest.raises(MemoryError, match=r"^pathcount: this count needs about \d+ GiB of memory; "):
         pathcount.count(1, 1, 0, 0, 2**31 - 1, 2**31 - 1)
     # Larger boxes of the same shape are estimated to take longer.

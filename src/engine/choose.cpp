@@ -22,16 +22,26 @@ namespace pathcount {
 
 namespace {
 
-// The periodic closed form for a box whose staircase has that shape.
-plan periodic_plan(const staircase& box, const period_shape& shape) {
+// The periodic closed form for a box whose staircase has that shape: for an
+// even period O(W) dot products, for an odd one powers in a rank-2 algebra of
+// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h).
+plan periodic_plan(const staircase& box, const period_shape& shape, const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
-  return {.how = strategy::periodic_even,
-          .ns = static_cast<double>(box.full_width()) * tuning::periodic_ns_per_column,
-          .bytes = periodic_bytes(box.full_width()),
+  const std::int64_t width = box.full_width();
+  const bool even = shape.period % 2 == 0;
+  // The odd form's series are transformed at the power of two past W + 5.
+  const double l = std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
+  return {.how = strategy::periodic,
+          .ns = even ? static_cast<double>(width) * tuning::periodic_ns_per_column
+                     : k.tuning.odd_periodic_ns_per_unit * l * std::log2(l) *
+                           (1 + 0.12 * std::log2(static_cast<double>(shape.period))),
+          .bytes = even ? periodic_bytes(width) : odd_periodic_bytes(width),
           .periodic = {.period = shape.period,
-                       .width = box.full_width() - 1,
+                       .width = width - 1,
                        .above = std::int64_t{box.e2} - first + 1,
-                       .odd_above = odd_rows(first - 1, box.e2)}};
+                       .odd_above = odd_rows(first - 1, box.e2),
+                       .odd_first = odd_rows(shape.first_corner - 1,
+                                             shape.first_corner - 1 + shape.period)}};
 }
 
 // What every other strategy is estimated to cost at least on a box that opens a
@@ -49,13 +59,13 @@ double others_at_least(const staircase& box, std::int64_t period, const kernel_s
   return std::min(dc_ns, columns * per_column);
 }
 
-// The closed form, if the staircase has an even period and the form is cheaper
-// than `other` (or the rule takes it wherever it can).
+// The closed form, if the staircase has a period and the form is cheaper than
+// `other` (or the rule takes it wherever it can).
 std::optional<plan> periodic_if_cheaper(const staircase& box,
                                         const std::optional<period_shape>& shape, double other,
-                                        periodic_rule rule) {
-  if (!shape || shape->period % 2 != 0) return std::nullopt;
-  const plan closed = periodic_plan(box, *shape);
+                                        periodic_rule rule, const kernel_set& k) {
+  if (!shape) return std::nullopt;
+  const plan closed = periodic_plan(box, *shape, k);
   if (rule == periodic_rule::always || closed.ns < other) return closed;
   return std::nullopt;
 }
@@ -93,7 +103,7 @@ const char* strategy_name(strategy s) {
       return "row jumps";
     case strategy::row_sweep:
       return "row sweep";
-    case strategy::periodic_even:
+    case strategy::periodic:
       return "periodic closed form";
   }
   return "?";
@@ -113,14 +123,14 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
                    .ns = dc_candidate ? divide_conquer_ns(width, height, k) : 0,
                    .bytes = divide_conquer_bytes(width, height)};
   const bool dc_fits = dc.bytes <= can_be_had;
-  // A staircase that opens a column every R rows, R even, found without a pass
+  // A staircase that opens a column every R rows, found without a pass
   // over its runs, takes the closed form when every other way costs more.
   const bool periodic_candidate = opt.closed_forms && opt.periodic != periodic_rule::never;
   if (periodic_candidate) {
     const std::optional<period_shape> shape = find_period(box);
     const double dc_bound = dc_candidate ? dc.ns : std::numeric_limits<double>::infinity();
     const double other = shape ? others_at_least(box, shape->period, k, dc_bound) : 0;
-    if (const std::optional<plan> closed = periodic_if_cheaper(box, shape, other, opt.periodic);
+    if (const std::optional<plan> closed = periodic_if_cheaper(box, shape, other, opt.periodic, k);
         closed && closed->bytes <= can_be_had)
       return *closed;
   }
@@ -140,7 +150,7 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
     last = r;
     if (periodic_candidate) period.add(r);
     if (counted_turned && turned_runs != nullptr) turned_runs->push_back(r);
-    const bool periodic_open = periodic_candidate && period.may_be_even();
+    const bool periodic_open = periodic_candidate && period.may_be_periodic();
     if (may_sample && !periodic_open && costs.runs >= tuning::memory_pass_runs) {
       sampled = true;
       return false;
@@ -169,7 +179,7 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
     // Only a pass over every run shows a period.
     const bool whole_pass = last.last == box.e2;
     if (const std::optional<plan> closed = periodic_if_cheaper(
-            box, whole_pass ? period.shape() : std::nullopt, other, opt.periodic))
+            box, whole_pass ? period.shape() : std::nullopt, other, opt.periodic, k))
       ways.push_back(*closed);
   }
   // A box cut at many corners for its size: divide and conquer, when it is faster.

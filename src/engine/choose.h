@@ -22,7 +22,7 @@ enum class strategy {
   turned_groups,   // wider than tall: columns as rows, runs grouped (engine/column_groups.h)
   row_jumps,       // rows, runs worth a jump crossed in groups (engine/row_jumps.h)
   row_sweep,       // rows stepped one by one (engine/row_sweep.h)
-  periodic_even,   // one column every R rows, R even: one closed form (series/periodic_walk.h)
+  periodic,        // one column every R rows: a closed form (series/periodic_walk.h)
 };
 
 // The strategy's name as the benchmarks and tests print it.
@@ -42,7 +42,7 @@ struct plan {
   // What could be had when choose_within_memory asked (infinity: not asked, or
   // no limit known).
   double can_be_had = std::numeric_limits<double>::infinity();
-  // For periodic_even: the box's shape in the closed form's terms.
+  // For periodic: the box's shape in the closed form's terms.
   periodic_box periodic{};
 };
 

@@ -64,8 +64,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     }
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);
-    case strategy::periodic_even:
-      return periodic_even_count(chosen.periodic);
+    case strategy::periodic:
+      return periodic_count(chosen.periodic, *k.series);
     case strategy::row_sweep:
       break;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/tuning.h"
@@ -27,14 +28,22 @@ inline double groups_bytes(std::int64_t length, double jumped_share) {
   return tuning::groups_bytes_per_unit * n + kept;
 }
 
-// Divide and conquer of a box of that width and height.
+// Divide and conquer of a box of that width and height: its rows and
+// transforms, and what it keeps, which stops growing past dc_kept_units.
 inline double divide_conquer_bytes(std::int64_t width, std::int64_t height) {
-  return tuning::dc_bytes_per_unit * static_cast<double>(width + height);
+  const double l = static_cast<double>(width + height);
+  return tuning::dc_bytes_per_unit * l +
+         tuning::dc_kept_bytes_per_unit * std::min(l, tuning::dc_kept_units);
 }
 
-// The periodic closed form of a box `width` columns wide.
+// The periodic closed form of a box `width` columns wide: an even period, and
+// an odd one (its series transformed at the power of two past width + 5).
 inline double periodic_bytes(std::int64_t width) {
   return tuning::periodic_bytes_per_column * static_cast<double>(width);
+}
+inline double odd_periodic_bytes(std::int64_t width) {
+  return tuning::odd_periodic_bytes_per_unit *
+         std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
 }
 
 }  // namespace pathcount

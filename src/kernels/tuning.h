@@ -58,6 +58,10 @@ struct set_tuning {
   // Divide and conquer (divide_conquer/divide_conquer.h) of a box of height plus width L
   // costs about this many ns times L log2(L)^3 (`bench/dc_bench curve SET`).
   double dc_ns_per_unit;
+  // The periodic closed form for an odd period R (series/periodic_walk.h) of a
+  // box W columns wide costs about this many ns times L log2(L) (1 + 0.12
+  // log2 R), L the power of two past W + 5 (`bench/periodic_bench SET`).
+  double odd_periodic_ns_per_unit;
 };
 
 namespace tuning {
@@ -79,6 +83,9 @@ inline constexpr set_tuning scalar = {
     .min_step_width = 1,
     // Zen 3: 0.8 - 1.0 ns per unit, the curve crossing the scalar sweep near n = 10^4.
     .dc_ns_per_unit = 0.85,
+    // Zen 4's figure (bench/periodic_bench scalar: 121 - 488 over R = 1 - 1001,
+    // W = 10^3 - 3 10^5, the upper end); not measured on a Zen 3.
+    .odd_periodic_ns_per_unit = 490,
 };
 
 // AVX2, measured on an AMD EPYC (Zen 3: family 25, model 1; AVX2 and no AVX-512)
@@ -102,6 +109,9 @@ inline constexpr set_tuning avx2 = {
     // 2n`, one pinned core) with this pass: 0.27 - 0.37 ns per unit from n = 10^5
     // to 3.2 10^5, the sweep behind from n = 1.8 - 3.2 10^5.
     .dc_ns_per_unit = 0.32,
+    // Zen 4's figure (bench/periodic_bench avx2: 78 - 164, the upper end); not
+    // measured on a Zen 3.
+    .odd_periodic_ns_per_unit = 165,
 };
 
 // AVX-512, measured on an AMD EPYC (Zen 4: family 25, model 17) by bench/tune,
@@ -132,6 +142,9 @@ inline constexpr set_tuning avx512 = {
     // bench/tune: 0.178 - 0.237 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
     // `1 2 0 0 n 2n`, n = 100000 - 316227 (the median).
     .dc_ns_per_unit = 0.221,
+    // bench/periodic_bench avx512: 70 - 135 over R = 1 - 1001, W = 10^3 - 3
+    // 10^5 (the upper end).
+    .odd_periodic_ns_per_unit = 135,
 };
 
 // The AVX2 and scalar sets on the AMD EPYC Zen 4 above (family 25, model 17),
@@ -156,6 +169,8 @@ inline constexpr set_tuning zen4_avx2 = {
     // 0.176 - 0.26 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n
     // 2n`, n = 100000 - 316227 (the median).
     .dc_ns_per_unit = 0.196,
+    // bench/periodic_bench avx2: 78 - 164 (the upper end).
+    .odd_periodic_ns_per_unit = 165,
 };
 
 inline constexpr set_tuning zen4_scalar = {
@@ -173,6 +188,8 @@ inline constexpr set_tuning zen4_scalar = {
     // 0.416 - 0.67 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n
     // 2n`, n = 10000 - 31622 (the median).
     .dc_ns_per_unit = 0.566,
+    // bench/periodic_bench scalar: 121 - 488 (the upper end).
+    .odd_periodic_ns_per_unit = 490,
 };
 
 }  // namespace tuning
@@ -235,11 +252,21 @@ inline constexpr double sweep_bytes_per_column = 4;
 // most of it the buffers every count has).
 inline constexpr double groups_bytes_per_unit = 50;
 inline constexpr double kept_kernels_bytes_per_unit = 700;
-// Divide and conquer, per unit of height plus width: 30.6 - 45.2 (`1 1 0 0 n
-// n`, n = 3 10^5 - 3 10^6, `3 2` and `10 7` at 10^6; 22 at 10^7).
-inline constexpr double dc_bytes_per_unit = 37;
-// The periodic closed form, per column: rows of binomials (12.5 - 12.8).
+// Divide and conquer, per unit L of height plus width: 12 bytes, and 14 more
+// for what it keeps up to L = 6 10^6 (kept spectra and tables whose budgets
+// scale with the box and stop at fixed caps). Fitted to whole-process peaks
+// from L = 10^3 to 2 10^8, every cut shape within 0.82 - 1.28 of it (`1 1 0 0
+// n n`: 50 MB at n = 10^6, 160 MB at 3 10^6, 387 MB at 10^7, 2.34 GB at 10^8;
+// `3 2` and `10 7` 53 MB at 10^6).
+inline constexpr double dc_bytes_per_unit = 12;
+inline constexpr double dc_kept_bytes_per_unit = 14;
+inline constexpr double dc_kept_units = 6e6;
+// The periodic closed form, per column: rows of binomials (12.5 - 12.8). For
+// an odd period, per point of its transforms (the power of two past W + 5):
+// the rank-2 algebra's series and their kept transforms, 340 measured (6.2 MB
+// at W = 10^4, 42 MB at 10^5, 343 MB at 10^6, `1 3 0 0 W 3W+100`).
 inline constexpr double periodic_bytes_per_column = 12.6;
+inline constexpr double odd_periodic_bytes_per_unit = 340;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -519,9 +519,10 @@ TEST(PeriodicOddStaircase, LargeBoxesAgreeWithTheEngine) {
 TEST(PeriodicOddStaircase, LeavesWhenAskedToStop) {
   std::stop_source source;
   source.request_stop();
+  const std::stop_token token = source.get_token();
   for (const i64 w : {2, 40, 10000}) {
     const periodic_box b{.period = 101, .width = w, .above = 101, .odd_above = 51, .odd_first = 50};
-    const stop_scope scope(source.get_token());
+    const stop_scope scope(token);
     EXPECT_THROW(periodic_odd_count(b, *best_kernel_set().series), count_stopped) << "W = " << w;
   }
   const walk_case c{.r = 5, .w = 30, .start = 0, .corner1 = 5, .e2 = 5 * 30 + 2};

@@ -29,6 +29,8 @@ class stop_scope {
   explicit stop_scope(const std::stop_token& t) : saved_(detail::this_threads_stop) {
     detail::this_threads_stop = &t;
   }
+  // The token is held by address: a temporary would be gone before the count.
+  explicit stop_scope(std::stop_token&&) = delete;
   ~stop_scope() { detail::this_threads_stop = saved_; }
   stop_scope(const stop_scope&) = delete;
   stop_scope& operator=(const stop_scope&) = delete;

@@ -607,6 +607,12 @@ void measure_memory(const kernel_set& k) {
   const memory_fit closed =
       fit({bytes_per_unit({1, 16, 0, 0, 1000000, 16000100}, periodic, base, 1e6),
            bytes_per_unit({1, 100, 0, 0, 100000, 10001000}, periodic, base, 1e5)});
+  // The odd form, per point of its transforms (the power of two past W + 5).
+  const auto odd_units = [](double w) { return std::exp2(std::ceil(std::log2(w + 1 + 5))); };
+  const memory_fit odd =
+      fit({bytes_per_unit({1, 3, 0, 0, 100000, 300100}, periodic, base, odd_units(1e5)),
+           bytes_per_unit({1, 101, 0, 0, 10000, 1010100}, periodic, base, odd_units(1e4)),
+           bytes_per_unit({1, 3, 0, 0, 300000, 900100}, periodic, base, odd_units(3e5))});
   std::printf(
       "\n// Memory (every set; measured with %s), bytes per unit beyond a one-point\n"
       "// count's %.1f MB, each the middle of its range:\n",
@@ -623,6 +629,7 @@ void measure_memory(const kernel_set& k) {
               tuning::dc_bytes_per_unit, tuning::dc_kept_bytes_per_unit, tuning::dc_kept_units);
   for (const std::string& l : dc_lines) std::printf("%s\n", l.c_str());
   line("periodic_bytes_per_column", closed, tuning::periodic_bytes_per_column);
+  line("odd_periodic_bytes_per_unit", odd, tuning::odd_periodic_bytes_per_unit);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// AVX-512 series kernels: 16 lanes of 32 bits. Reached only through
-// its kernel set (avx512_kernels), after that set's CPU check.
+// AVX-512 series kernels: 16 lanes of 32 bits (8 for the windows' short
+// rests). Reached only through its kernel set (avx512_kernels), after that
+// set's CPU check.
 // GCC 12 warns inside its own AVX-512 header (the deliberately undefined source
 // of the unmasked forms, once inlined); nothing in this file is uninitialised.
 #if defined(__x86_64__) || defined(__i386__)
@@ -212,7 +213,8 @@ PATHCOUNT_AVX512 inline typename T::reg window_load(const std::uint32_t* p, int 
 // K values of i, D = L / S apart, go together: register v of i + D k reads
 // b from bj - S i + L (v - k) on, so the K of them need V + K - 1 loads rather
 // than V K (loads, not multiplies, bound the plain loop on a Zen 4). Only the
-// last of those loads passes the window's last output, and only for k = 0.
+// last of those loads can pass the window's end (it serves k = 0 alone); the
+// other values of i fill the lanes past `live` from loads inside b, unstored.
 template <class T, int S, int V, int K, bool Last>
 PATHCOUNT_AVX512 void window_block(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
                                    const std::uint32_t* bj, std::uint32_t* out,
@@ -257,7 +259,9 @@ PATHCOUNT_AVX512 void window_block(const std::uint32_t* a, std::int64_t i0, std:
 }
 
 // The last outputs, fewer than a block: up to 48 in 8 lanes (as many
-// registers as they fill), more in four registers of 16.
+// registers as they fill), more in four registers of 16. K = 6 values of i
+// together in 16 lanes, 8 in 8, and 8 lanes up to 48 outputs were the fastest
+// of those timed on a Zen 4 (K = 2 - 8; 16 lanes from 17, 33 or 49 outputs).
 template <int S>
 PATHCOUNT_AVX512 void window_rest(const std::uint32_t* a, std::int64_t i0, std::int64_t i1,
                                   const std::uint32_t* bj, std::int64_t rest, std::uint32_t* out) {

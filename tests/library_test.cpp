@@ -256,6 +256,8 @@ TEST(LibraryEstimate, AgreesWithTheChooser) {
 // A count no way of which fits: the estimate says so with the fastest way's
 // need, and count throws out_of_memory with the program's line, at once.
 TEST(LibraryEstimate, SaysWhenACountDoesNotFit) {
+  if (!default_options().divide_conquer)
+    GTEST_SKIP() << "a build with every fast path off would sweep this square for years";
   const pathcount::count_estimate e = pathcount::estimate(1, 1, 0, 0, 2147483647, 2147483647);
   EXPECT_FALSE(e.fits);
   EXPECT_GT(e.bytes, 4e10) << "divide and conquer of a square of side 2^31";

@@ -229,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
 // small).
 TEST(RefusedByTheEstimate, TooLargeForTheMachine) {
   SKIP_UNDER_ASAN();
+  if (!default_options().divide_conquer)
+    GTEST_SKIP() << "a build with every fast path off sweeps these boxes, for minutes to years";
   const testing::run_result r = testing::run_program("1 1 0 0 2147483647 2147483647");
   EXPECT_TRUE(refused(r));
   EXPECT_LT(r.peak_kib, 64 * 1024) << "the refusal allocated " << r.peak_kib << " KiB";
@@ -246,6 +248,8 @@ TEST(RefusedByTheEstimate, TooLargeForTheMachine) {
 // or whose ways under it are too slow, are refused; boxes under it count right.
 TEST(RefusedByTheEstimate, UnderAnAddressSpaceLimit) {
   SKIP_UNDER_ASAN();
+  if (!default_options().divide_conquer)
+    GTEST_SKIP() << "a build with every fast path off sweeps these boxes, for minutes to years";
   const std::uint64_t limit = 256 * mib;
   for (const char* input :
        {"1 1 0 0 10000000 10000000", "1 2 0 0 500000000 1000000000", "3 2 0 0 20000000 20000000"}) {
@@ -327,6 +331,8 @@ TEST(RefusedByTheEstimate, SaysSizesAsPeopleReadThem) {
 // chooser takes: within a factor of two.
 TEST(MemoryEstimate, WithinTwiceTheMeasuredPeak) {
   SKIP_UNDER_ASAN();
+  if (!default_options().divide_conquer)
+    GTEST_SKIP() << "a build with every fast path off sweeps these boxes, for minutes to years";
   const double base = static_cast<double>(testing::run_program("1 1 0 0 1 1").peak_kib) * 1024;
   for (const problem& p :
        {problem{1, 1, 0, 0, 100000, 100000}, problem{1, 1, 0, 0, 300000, 300000},

@@ -67,7 +67,10 @@ struct series_kernels {
   // In-place transform of n = 2^k values in [0, p): forward is decimation in
   // frequency (natural order in, bit-reversed out), inverse is decimation in time
   // (bit-reversed in, natural out, not divided by n). `roots[h + j]` holds
-  // w_(2h)^j * R mod p for 1 <= h < n, 0 <= j < h (inverse roots for `inverse`).
+  // w_(2h)^j * R mod p for 1 <= h < n, 0 <= j < h, for whichever root w of
+  // unity the caller chose: the loops read the table they are given and
+  // assume nothing of it (series/product.cpp hands `inverse` the forward roots
+  // and reads the result back in reverse, so one table serves both).
   // Preconditions: n is a power of two, n >= 1, values in [0, p).
   void (*forward)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
   void (*inverse)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);

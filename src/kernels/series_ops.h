@@ -64,8 +64,8 @@ inline void inverse_by_halves(std::uint32_t* x, std::int64_t n, const std::uint3
   layer(x, n, n / 2, roots, q);
 }
 
-// The AVX2 windows of dot products, which the AVX-512 set uses too (on a CPU with
-// AVX-512 it was not measured against a 16-lane version).
+// The AVX2 windows of dot products (the AVX-512 set has its own, in
+// kernels/series_avx512.cpp).
 void window_dots_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,
                       std::int64_t count, std::uint32_t* out);
 void window_dots_by_two_avx2(const std::uint32_t* a, std::int64_t n, const std::uint32_t* b,

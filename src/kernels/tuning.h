@@ -382,8 +382,9 @@ inline constexpr std::int64_t avx512_partial_wave_columns = 4;
 //   they compile; the measurements that chose them are beside the sets'
 //   kernel_set definitions.
 
-// The AVX2 window loops (kernels/series_avx2.cpp, window_dots_strided; the
-// AVX-512 set runs the same loops) take the long factor this many terms at a
+// The window loops of the AVX2 and AVX-512 sets (kernels/series_avx2.cpp,
+// window_dots_strided; kernels/series_avx512.cpp, which rounds it down to a
+// multiple of its groups of terms) take the long factor this many terms at a
 // time for all their outputs, so that the chunk and the part of the other
 // factor it meets stay in the first-level cache however long the factor is.
 // Chosen, not measured (no figures were kept).

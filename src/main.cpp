@@ -32,7 +32,7 @@ int main() {
   try {
     count = f(input.s1, input.s2);
   } catch (const memory_refused& e) {
-    std::fprintf(stderr, "pathcount: %s\n", e.what());
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("pathcount: not enough memory for this count\n", stderr);

@@ -297,7 +297,7 @@ TEST(RefusedByTheEstimate, TheEngineTakesTheFastestWayThatFits) {
   } catch (const memory_refused& e) {
     EXPECT_EQ(e.need, fastest.bytes);
     EXPECT_EQ(e.have, 1000);
-    EXPECT_STREQ(e.what(), ("this count needs about " +
+    EXPECT_STREQ(e.what(), ("pathcount: this count needs about " +
                             std::to_string(static_cast<int>(std::lround(fastest.bytes / mib))) +
                             " MiB of memory; 0 MiB can be had")
                                .c_str());
@@ -323,7 +323,7 @@ TEST(RefusedByTheEstimate, SaysSizesAsPeopleReadThem) {
     EXPECT_STREQ(out, c.text) << c.bytes;
   }
   EXPECT_STREQ(memory_refused(150.4 * 1024 * mib, 23.0 * 1024 * mib).what(),
-               "this count needs about 150 GiB of memory; 23 GiB can be had");
+               "pathcount: this count needs about 150 GiB of memory; 23 GiB can be had");
 }
 
 // The estimate against the peak the program reaches (getrusage of the child),

@@ -5,8 +5,6 @@
 
 #include <pathcount/pathcount.h>
 
-#include <cstdio>
-
 #include "control/memory.h"
 #include "control/stop.h"
 #include "engine/choose.h"
@@ -19,9 +17,7 @@ namespace {
 
 // A count refused by its estimate, as the program says it.
 [[noreturn]] void refuse(const memory_refused& e) {
-  char line[160];
-  std::snprintf(line, sizeof line, "pathcount: %s", e.what());
-  throw out_of_memory(line);
+  throw out_of_memory(e.what());
 }
 
 }  // namespace

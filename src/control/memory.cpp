@@ -178,7 +178,8 @@ memory_refused::memory_refused(double need_bytes, double have_bytes) noexcept
   char n[32], h[32];
   format_bytes(need, n, sizeof n);
   format_bytes(have, h, sizeof h);
-  std::snprintf(text_, sizeof text_, "this count needs about %s of memory; %s can be had", n, h);
+  std::snprintf(text_, sizeof text_,
+                "pathcount: this count needs about %s of memory; %s can be had", n, h);
 }
 
 }  // namespace pathcount

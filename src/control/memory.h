@@ -30,8 +30,9 @@ std::optional<std::uint64_t> process_can_have();
 std::optional<std::uint64_t> cap_address_space();
 
 // A count refused before it starts, because its estimated peak memory is more
-// than can be had. what() is the line that says so, without a prefix:
-// "this count needs about 150 GiB of memory; 23 GiB can be had".
+// than can be had. what() is the line that says so, as the program prints it
+// and the library's out_of_memory says it, for example (without the quotes)
+// `pathcount: this count needs about 150 GiB of memory; 23 GiB can be had`.
 class memory_refused : public std::bad_alloc {
  public:
   memory_refused(double need_bytes, double have_bytes) noexcept;

@@ -21,19 +21,11 @@
 
 namespace pathcount {
 
-// What a count keeps from piece to piece grows with the box, its height plus
-// width L, rather than being fixed: the trees' kept spectra within
-// dc_binomial_bytes_per_unit L bytes and the rectangles' within
-// dc_rectangle_bytes_per_unit L (each at most its budget in kernels/tuning.h),
-// and no spectrum longer than L / dc_units_per_spectrum_point is kept or made
-// for a rectangle's shared products (those hold up to six spectra of 12 bytes
-// a point at once; a longer product goes through multiply_window, whose work
-// space is two rows of its transform). Chosen on `1 1 0 0 n n`, `10 7 0 0 n n`
-// and `1 2 0 0 n 2n`, n = 10^6 and 10^7, against the fixed budgets: see
-// bench/dc_bench.cpp for how to time others.
-inline constexpr double dc_binomial_bytes_per_unit = 2;
-inline constexpr double dc_rectangle_bytes_per_unit = 3;
-inline constexpr std::int64_t dc_units_per_spectrum_point = 16;
+// What a count keeps from piece to piece grows with the box (the rates in
+// kernels/tuning.h, beside the budgets they stay within).
+inline constexpr double dc_binomial_bytes_per_unit = tuning::dc_binomial_bytes_per_unit;
+inline constexpr double dc_rectangle_bytes_per_unit = tuning::dc_rectangle_bytes_per_unit;
+inline constexpr std::int64_t dc_units_per_spectrum_point = tuning::dc_units_per_spectrum_point;
 
 // Where the recursion stops, by default the sizes of kernels/tuning.h, and what
 // it keeps, by default the rates above (tests and bench/dc_bench.cpp pass

@@ -362,6 +362,19 @@ inline constexpr std::int64_t kernel_spectra_budget = std::int64_t{64} << 20;
 // 80 MiB however large the box.
 inline constexpr std::int64_t binomial_spectra_budget = std::int64_t{32} << 20;
 inline constexpr std::int64_t rectangle_spectra_budget = std::int64_t{48} << 20;
+// Within those budgets, what divide and conquer keeps grows with the box, its
+// height plus width L (divide_conquer/divide_conquer.h): the trees' kept
+// spectra within dc_binomial_bytes_per_unit L bytes and the rectangles' within
+// dc_rectangle_bytes_per_unit L, and no spectrum longer than L /
+// dc_units_per_spectrum_point is kept or made for a rectangle's shared products
+// (those hold up to six spectra of 12 bytes a point at once; a longer product
+// goes through multiply_window, whose work space is two rows of its transform).
+// Chosen on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n 2n`, n = 10^6 and
+// 10^7, against the fixed budgets (larger rates, 4 and 6, were slower at 3
+// 10^6); bench/dc_bench.cpp times others.
+inline constexpr double dc_binomial_bytes_per_unit = 2;
+inline constexpr double dc_rectangle_bytes_per_unit = 3;
+inline constexpr std::int64_t dc_units_per_spectrum_point = 16;
 
 // The AVX-512 column pass (kernels/avx512.cpp, column_pass_avx512) carries the
 // last 4..15 columns of a run in one part-used wave of 16 lanes, fewer in

@@ -393,7 +393,12 @@ inline constexpr std::int64_t avx512_partial_wave_columns = 4;
 //   (six blocks of eight lanes in kernels/avx2.cpp, eight of sixteen in
 //   kernels/avx512.cpp): template arguments of each set's loops, fixed when
 //   they compile; the measurements that chose them are beside the sets'
-//   kernel_set definitions.
+//   kernel_set definitions. Likewise the AVX-512 window loops' blocks (64
+//   outputs in four 16-lane registers, six terms sharing their loads; rests in
+//   8-lane registers, kernels/series_avx512.cpp), timed there.
+// - Where the odd periodic form's series products turn to the transform: the
+//   products' own choice (series/product.cpp, by transform_unit), which
+//   series/quadratic_algebra.cpp and series/kernel_factor.cpp follow.
 
 // The window loops of the AVX2 and AVX-512 sets (kernels/series_avx2.cpp,
 // window_dots_strided; kernels/series_avx512.cpp, which rounds it down to a

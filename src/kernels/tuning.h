@@ -115,36 +115,35 @@ inline constexpr set_tuning avx2 = {
 };
 
 // AVX-512, measured on an AMD EPYC (Zen 4: family 25, model 17) by bench/tune,
-// pinned to one core with the other cores idle, the first of three such runs
-// (over the three: step rate 41.0 - 43.3 points per ns, group / alone 2.45 -
-// 2.54 / 47.9 - 52.2 ns per column, column step rate 35.5 - 35.9, turned group
-// / alone 2.93 - 3.12 / 51.6 - 55.5, far 2.52 - 3.11 / 3.33 - 3.58, transform
-// unit 21.9 - 22.8, cut-offs 4 - 7 and 16 - 29; divide and conquer 0.221 -
-// 0.222, each count timed in a process of its own, as the program pays it).
-// On that machine `bench/dc_bench curve avx512 316228` with these figures
-// picks the faster way, or one within 2% of it, at every point of the curve.
-// Between its points it can be about 20% off: divide and conquer's time jumps
-// where height plus width passes 2^19 (its transforms double), which one smooth
-// figure does not follow (slope 1: it pays at n = 2.5 10^5 but is still swept,
-// and costs more than the sweep just past the jump, n = 2.6 - 2.9 10^5).
+// pinned to one core with the other cores idle (`taskset -c 13
+// build/bench/bench/tune avx512`), after the set's own window loops and the
+// lighter divide and conquer: the step rates, alone costs, transform unit and
+// cut-offs as the three idle runs before them (step rate 41.0 - 43.3 points per
+// ns, column step 35.5 - 35.9, alone 47.9 - 52.2 and 50.1 - 55.5 ns a column,
+// cut-offs 4 - 7 and 16 - 29), the group costs a fifth lower (2.54 / 2.99 /
+// 2.63 / 3.35 before). On that machine `bench/dc_bench curve avx512 316228` with
+// these figures picks the faster way, or one within 10% of it, at every point.
+// Divide and conquer's time jumps where height plus width passes 2^19 (its
+// transforms double), which one smooth figure does not follow: between the
+// curve's points the choice can be about 20% off.
 inline constexpr set_tuning avx512 = {
-    .costs = {.step_points_per_ns = 42.3,
-              .group_ns_per_column = 2.54,
-              .alone_ns_per_column = 47.9,
-              .column_step_points_per_ns = 35.8,
-              .turned_group_ns_per_column = 2.99,
-              .turned_alone_ns_per_column = 51.6,
-              .far_group_ns_per_column = 2.63,
-              .far_turned_group_ns_per_column = 3.35},
-    .transform_unit = 22.8,
+    .costs = {.step_points_per_ns = 42.2,
+              .group_ns_per_column = 2.04,
+              .alone_ns_per_column = 47.8,
+              .column_step_points_per_ns = 35.6,
+              .turned_group_ns_per_column = 2.28,
+              .turned_alone_ns_per_column = 50.1,
+              .far_group_ns_per_column = 1.95,
+              .far_turned_group_ns_per_column = 2.32},
+    .transform_unit = 23.4,
     .min_pass_width = 7,
     .min_step_width = 29,
-    // bench/tune: 0.178 - 0.237 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
+    // bench/tune: 0.151 - 0.212 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
     // `1 2 0 0 n 2n`, n = 100000 - 316227 (the median).
-    .dc_ns_per_unit = 0.221,
-    // bench/periodic_bench avx512: 70 - 135 over R = 1 - 1001, W = 10^3 - 3
-    // 10^5 (the upper end).
-    .odd_periodic_ns_per_unit = 135,
+    .dc_ns_per_unit = 0.177,
+    // bench/tune: the largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4
+    // (periodic_bench over R = 1 - 1001, W = 10^3 - 3 10^5: 70 - 135).
+    .odd_periodic_ns_per_unit = 144,
 };
 
 // The AVX2 and scalar sets on the AMD EPYC Zen 4 above (family 25, model 17),

@@ -193,9 +193,7 @@ double odd_periodic_unit(const kernel_set& k, int runs) {
       }
       const double s =
           median_seconds(runs, [&] { (void)periodic_count(chosen.periodic, *k.series); });
-      const double l = std::exp2(std::ceil(std::log2(static_cast<double>(w + 1 + 5))));
-      most = std::max(
-          most, s * 1e9 / (l * std::log2(l) * (1 + 0.12 * std::log2(static_cast<double>(r)))));
+      most = std::max(most, s * 1e9 / odd_periodic_units(w + 1, r));
     }
   }
   return most;
@@ -608,11 +606,10 @@ void measure_memory(const kernel_set& k) {
       fit({bytes_per_unit({1, 16, 0, 0, 1000000, 16000100}, periodic, base, 1e6),
            bytes_per_unit({1, 100, 0, 0, 100000, 10001000}, periodic, base, 1e5)});
   // The odd form, per point of its transforms (the power of two past W + 5).
-  const auto odd_units = [](double w) { return std::exp2(std::ceil(std::log2(w + 1 + 5))); };
-  const memory_fit odd =
-      fit({bytes_per_unit({1, 3, 0, 0, 100000, 300100}, periodic, base, odd_units(1e5)),
-           bytes_per_unit({1, 101, 0, 0, 10000, 1010100}, periodic, base, odd_units(1e4)),
-           bytes_per_unit({1, 3, 0, 0, 300000, 900100}, periodic, base, odd_units(3e5))});
+  const memory_fit odd = fit(
+      {bytes_per_unit({1, 3, 0, 0, 100000, 300100}, periodic, base, odd_periodic_length(100001)),
+       bytes_per_unit({1, 101, 0, 0, 10000, 1010100}, periodic, base, odd_periodic_length(10001)),
+       bytes_per_unit({1, 3, 0, 0, 300000, 900100}, periodic, base, odd_periodic_length(300001))});
   std::printf(
       "\n// Memory (every set; measured with %s), bytes per unit beyond a one-point\n"
       "// count's %.1f MB, each the middle of its range:\n",

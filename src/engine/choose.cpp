@@ -29,12 +29,9 @@ plan periodic_plan(const staircase& box, const period_shape& shape, const kernel
   const std::int64_t first = shape.last_corner;  // where the last column opens
   const std::int64_t width = box.full_width();
   const bool even = shape.period % 2 == 0;
-  // The odd form's series are transformed at the power of two past W + 5.
-  const double l = std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
   return {.how = strategy::periodic,
           .ns = even ? static_cast<double>(width) * tuning::periodic_ns_per_column
-                     : k.tuning.odd_periodic_ns_per_unit * l * std::log2(l) *
-                           (1 + 0.12 * std::log2(static_cast<double>(shape.period))),
+                     : k.tuning.odd_periodic_ns_per_unit * odd_periodic_units(width, shape.period),
           .bytes = even ? periodic_bytes(width) : odd_periodic_bytes(width),
           .periodic = {.period = shape.period,
                        .width = width - 1,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/memory_model.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
 
@@ -79,6 +80,14 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
   const double l = static_cast<double>(width + height);
   const double lg = std::log2(l);
   return k.tuning.dc_ns_per_unit * l * lg * lg * lg;
+}
+
+// The odd periodic form (series/periodic_walk.h) of a box `width` columns wide
+// with period R costs about the set's odd_periodic_ns_per_unit times L log2(L)
+// (1 + 0.12 log2 R), L its transforms' length (engine/memory_model.h).
+inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
+  const double l = odd_periodic_length(width);
+  return l * std::log2(l) * (1 + 0.12 * std::log2(static_cast<double>(period)));
 }
 
 // Cheap first: the box's area bounds the stepped cost from above, so a box whose

@@ -41,9 +41,11 @@ inline double divide_conquer_bytes(std::int64_t width, std::int64_t height) {
 inline double periodic_bytes(std::int64_t width) {
   return tuning::periodic_bytes_per_column * static_cast<double>(width);
 }
+inline double odd_periodic_length(std::int64_t width) {
+  return std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
+}
 inline double odd_periodic_bytes(std::int64_t width) {
-  return tuning::odd_periodic_bytes_per_unit *
-         std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
+  return tuning::odd_periodic_bytes_per_unit * odd_periodic_length(width);
 }
 
 }  // namespace pathcount

@@ -370,6 +370,54 @@ TEST_P(Product, OutputOverAnInput) {
   }
 }
 
+// A factor multiplied by itself (one pointer, one length) takes the transform's
+// square path: one forward transform per prime and a rescaling. Every method,
+// lengths either side of the transform's power-of-two lengths, full, truncated
+// and windowed, the window written over the factor too; a prefix of the same
+// array (one pointer, two lengths) is not a square.
+TEST_P(Product, SquaresMatchTheProductOfTwoCopies) {
+  const std::uint64_t seed = 2024;
+  std::mt19937_64 rng(seed);
+  for (const values v : {values::random, values::all_ones}) {
+    for (const i64 n : {1, 2, 31, 33, 257, 1000, 1025, 4096, 5000}) {
+      const series a = make_series(n, v, rng), copy = a;
+      const i64 full = 2 * n - 1;
+      const struct { i64 first, count; } windows[] = {{0, full}, {0, n}, {n / 2, n}, {full - 1, 1}};
+      for (const auto& w : windows) {
+        const series want = reference_window(a, a, w.first, w.count);
+        for (const method_case& m : methods) {
+          if (m.karatsuba) continue;
+          const series got = compute(m, a, copy, w.first, w.count, kernels());
+          series out(static_cast<std::size_t>(w.count), 0xDEADBEEFu);
+          if (m.automatic) {
+            multiply_window(a.data(), n, a.data(), n, w.first, w.count, out.data(), *kernels());
+          } else {
+            multiply_window_by(m.method, a.data(), n, a.data(), n, w.first, w.count, out.data(),
+                               *kernels());
+          }
+          const std::string what =
+              describe(kernels()->name, m.name, n, n, w.first, w.count, v, seed) +
+              ", one array twice";
+          ASSERT_TRUE(same(got, want, what + " (two copies)"));
+          ASSERT_TRUE(same(out, want, what));
+        }
+      }
+      series x = a;
+      multiply_truncated(x.data(), x.data(), n, x.data(), *kernels());
+      ASSERT_TRUE(same(x, reference_window(a, a, 0, n),
+                       describe(kernels()->name, "truncated, out = a = b", n, n, 0, n, v, seed)));
+      const i64 shorter = (n + 1) / 2;
+      series part(static_cast<std::size_t>(n + shorter - 1));
+      multiply_window_by(product_method::transform, a.data(), n, a.data(), shorter, 0,
+                         n + shorter - 1, part.data(), *kernels());
+      const series prefix(a.begin(), a.begin() + shorter);
+      ASSERT_TRUE(same(part, reference_window(a, prefix, 0, n + shorter - 1),
+                       describe(kernels()->name, "transform, b a prefix of a", n, shorter, 0,
+                                n + shorter - 1, v, seed)));
+    }
+  }
+}
+
 // One factor, many products, with and without its cached transform.
 TEST_P(Product, FixedFactorMatchesReference) {
   const std::uint64_t seed = 31337;

@@ -74,7 +74,7 @@ struct series_kernels {
   // Preconditions: n is a power of two, n >= 1, values in [0, p).
   void (*forward)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
   void (*inverse)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
-  // x[i] = mont_mul(x[i], y[i]) in [0, p). Preconditions: x[i], y[i] < p.
+  // x[i] = mont_mul(x[i], y[i]) in [0, p) (y may be x: a square). Preconditions: x[i], y[i] < p.
   void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::int64_t n, const ntt_prime& q);
   // out[i] = the integer below p0 p1 p2 with residues r0[i], r1[i], r2[i], mod 2^32.
   // Preconditions: r0[i] < p0, r1[i] < p1, r2[i] < p2. out may equal r0.

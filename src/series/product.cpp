@@ -228,6 +228,11 @@ bool within_memory(i64 na, i64 nb, i64 first, i64 count) {
   return log_n <= transform_memory_log || count > 3 * (i64{1} << (transform_memory_log - 2));
 }
 
+// A square (the same factor twice) takes one forward transform per prime.
+bool is_square(const u32* a, i64 na, const u32* b, i64 nb) {
+  return a == b && na == nb;
+}
+
 // Work space: the two transform rows and the second prime's residues; the first
 // prime's go straight to out, the third's stay in the row.
 void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64 count, u32* out,
@@ -236,21 +241,33 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
   const int log_n = transform_log(na, nb, first, count);
   const i64 n = i64{1} << log_n;
   const auto tables = tables_for(log_n);
+  const bool square = is_square(a, na, b, nb);
   // Work rows every value of which is written before it is read.
-  const std::unique_ptr<u32[]> work(new u32[static_cast<std::size_t>(2 * n + count)]);
+  const std::unique_ptr<u32[]> work(
+      new u32[static_cast<std::size_t>((square ? 1 : 2) * n + count)]);
   u32* x = work.get();
-  u32* y = x + n;
+  u32* y = square ? x : x + n;
   u32* second = y + n;
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
-    k.mul_const(x, a, na, q.r2, q);  // a R mod p
-    std::fill(x + na, x + n, 0u);
-    k.forward(x, n, tables->forward[i].data(), q);
-    k.mul_const(y, b, nb, scale_for(log_n, q), q);  // b / n mod p
-    std::fill(y + nb, y + n, 0u);
-    k.forward(y, n, tables->forward[i].data(), q);
-    k.pointwise(x, y, n, q);
+    if (square) {
+      // a mod p transformed and squared is F(a)^2 / R; one pass by R^2 / n makes it
+      // F(a)^2 / n, what the two scaled factors give below.
+      k.mul_const(x, a, na, r_mod(q.p), q);
+      std::fill(x + na, x + n, 0u);
+      k.forward(x, n, tables->forward[i].data(), q);
+      k.pointwise(x, x, n, q);
+      k.mul_const(x, x, n, series_ops::mont_mul(scale_for(log_n, q), q.r2, q), q);
+    } else {
+      k.mul_const(x, a, na, q.r2, q);  // a R mod p
+      std::fill(x + na, x + n, 0u);
+      k.forward(x, n, tables->forward[i].data(), q);
+      k.mul_const(y, b, nb, scale_for(log_n, q), q);  // b / n mod p
+      std::fill(y + nb, y + n, 0u);
+      k.forward(y, n, tables->forward[i].data(), q);
+      k.pointwise(x, y, n, q);
+    }
     inverse_with_forward_roots(x, n, *tables, i, k);
     if (i < 2) read_inverse(x, n, first, count, i == 0 ? out : second);
   }
@@ -337,7 +354,8 @@ void window_core(choice c, const u32* a, i64 na, const u32* b, i64 nb, i64 first
   first -= b_lo;
   assert(na > 0 && nb > 0 && first + count <= na + nb - 1);
 
-  if (c == choice::automatic) c = choose(na, nb, first, count, k);
+  if (c == choice::automatic)
+    c = choose(na, nb, first, count, k, is_square(a, na, b, nb) ? 2.0 / 3.0 : 1.0);
   switch (c) {
     case choice::schoolbook:
       schoolbook_window(a, na, b, nb, first, count, out, k);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "kernels/series_kernels.h"
 #include "kernels/series_ops.h"
@@ -32,20 +33,6 @@ PATHCOUNT_AVX2 inline __m256i mont(__m256i a, __m256i b, __m256i p, __m256i p_in
 // x in [0, 2p) -> [0, p): x - p wraps above x unless x >= p.
 PATHCOUNT_AVX2 inline __m256i reduce_once(__m256i x, __m256i p) {
   return _mm256_min_epu32(x, _mm256_sub_epi32(x, p));
-}
-
-PATHCOUNT_AVX2 inline void forward_butterfly(__m256i& u, __m256i& v, __m256i w, __m256i p,
-                                             __m256i p_inv) {
-  const __m256i s = reduce_once(_mm256_add_epi32(u, v), p);
-  v = mont(_mm256_sub_epi32(_mm256_add_epi32(u, p), v), w, p, p_inv);
-  u = s;
-}
-
-PATHCOUNT_AVX2 inline void inverse_butterfly(__m256i& u, __m256i& v, __m256i w, __m256i p,
-                                             __m256i p_inv) {
-  const __m256i t = mont(v, w, p, p_inv);
-  v = reduce_once(_mm256_sub_epi32(_mm256_add_epi32(u, p), t), p);
-  u = reduce_once(_mm256_add_epi32(u, t), p);
 }
 
 PATHCOUNT_AVX2 __m256i load(const std::uint32_t* p) {
@@ -282,140 +269,438 @@ PATHCOUNT_AVX2 void window_dots_by_two_avx2(const std::uint32_t* a, std::int64_t
 
 namespace {
 
+// ---- Products by fixed factors ---------------------------------------------
+// Shoup's form of a factor w < p: w itself and k = floor(w 2^32 / p). For any
+// 32-bit x, q = floor(x k / 2^32) is floor(x w / p) or one less, so x w - q p,
+// computed modulo 2^32, is x w mod p or that plus p: four multiplications
+// (two for the high halves of x k, two low products) and no reduction of x.
+// k_odd is k moved down to the even lanes, for the odd lanes' products.
+struct alignas(32) lanes {
+  std::uint32_t v[8];
+};
+struct shoup_lanes {
+  lanes w, k, k_odd;
+};
+
+struct shoup_factor {
+  __m256i w, k, k_odd;
+};
+
+PATHCOUNT_AVX2 inline __m256i odd_down(__m256i x) {
+  return _mm256_srli_epi64(x, 32);
+}
+
+// x w mod p in [0, 2p), for any 32-bit x.
+PATHCOUNT_AVX2 inline __m256i shoup_lazy(__m256i x, const shoup_factor& f, __m256i p) {
+  const __m256i q_even = _mm256_mul_epu32(x, f.k);
+  const __m256i q_odd = _mm256_mul_epu32(odd_down(x), f.k_odd);
+  const __m256i q = _mm256_blend_epi32(odd_down(q_even), q_odd, 0xAA);
+  return _mm256_sub_epi32(_mm256_mullo_epi32(x, f.w), _mm256_mullo_epi32(q, p));
+}
+
+// The same in [0, p).
+PATHCOUNT_AVX2 inline __m256i shoup_mul(__m256i x, const shoup_factor& f, __m256i p) {
+  return reduce_once(shoup_lazy(x, f, p), p);
+}
+
+// The Shoup form of W / R mod p, for W < p in Montgomery form: m = W p^-1 mod
+// 2^32 makes W - m p = -hi(m p) 2^32 exactly, so w = p - hi(m p) (p for W = 0,
+// hence the last reduction), and w 2^32 = W + (2^32 - m) p gives k = -m.
+PATHCOUNT_AVX2 inline shoup_factor shoup_of_mont(__m256i mont_w, __m256i p, __m256i p_inv) {
+  const __m256i m = _mm256_mullo_epi32(mont_w, p_inv);
+  const __m256i hi =
+      _mm256_blend_epi32(odd_down(_mm256_mul_epu32(m, p)), _mm256_mul_epu32(odd_down(m), p), 0xAA);
+  const __m256i k = _mm256_sub_epi32(_mm256_setzero_si256(), m);
+  return {reduce_once(_mm256_sub_epi32(p, hi), p), k, odd_down(k)};
+}
+
+PATHCOUNT_AVX2 inline shoup_factor load_factor(const shoup_lanes& l) {
+  return {load(l.w.v), load(l.k.v), load(l.k_odd.v)};
+}
+
+PATHCOUNT_AVX2 inline void store_factor(shoup_lanes& l, const shoup_factor& f) {
+  store(l.w.v, f.w);
+  store(l.k.v, f.k);
+  store(l.k_odd.v, f.k_odd);
+}
+
 PATHCOUNT_AVX2 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
                               std::uint32_t c, const ntt_prime& q) {
-  const __m256i p = splat(q.p), p_inv = splat(q.p_inv), cv = splat(c);
+  const __m256i p = splat(q.p);
+  const shoup_factor f = shoup_of_mont(splat(c), p, splat(q.p_inv));
   std::int64_t i = 0;
-  for (; i + 8 <= n; i += 8) store(dst + i, mont(load(src + i), cv, p, p_inv));
+  for (; i + 8 <= n; i += 8) store(dst + i, shoup_mul(load(src + i), f, p));
   scalar_series.mul_const(dst + i, src + i, n - i, c, q);
 }
 
-PATHCOUNT_AVX2 void forward_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
-                                  const std::uint32_t* roots, const ntt_prime& q) {
-  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
-  for (std::int64_t s = 0; s < n; s += 2 * h) {
-    for (std::int64_t j = 0; j < h; j += 8) {
-      __m256i u = load(x + s + j), v = load(x + s + j + h);
-      forward_butterfly(u, v, load(roots + h + j), p, p_inv);
-      store(x + s + j, u);
-      store(x + s + j + h, v);
-    }
-  }
-}
+// ---- Roots of the transform -------------------------------------------------
+// Two ways to multiply by a vector of the table's roots roots[i, i + 8):
+// - `shoup_roots` reads them in Shoup's form from a copy made for the call
+//   (4 multiplications a product), for the layers whose roots are read many
+//   times: every layer of a block, and the layers above whose roots fit the copy;
+// - `table_roots` reads the table itself and multiplies by Montgomery's rule
+//   (6 multiplications, one of them for the root), for the top layers, whose
+//   roots are read once or a few times each.
+// Both take any 32-bit x and return x w mod p in [0, p).
 
-PATHCOUNT_AVX2 void inverse_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
-                                  const std::uint32_t* roots, const ntt_prime& q) {
-  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
-  for (std::int64_t s = 0; s < n; s += 2 * h) {
-    for (std::int64_t j = 0; j < h; j += 8) {
-      __m256i u = load(x + s + j), v = load(x + s + j + h);
-      inverse_butterfly(u, v, load(roots + h + j), p, p_inv);
-      store(x + s + j, u);
-      store(x + s + j + h, v);
-    }
-  }
-}
+// Roots up to this index are copied in Shoup's form (12 bytes a root).
+constexpr std::int64_t shoup_roots_max = std::int64_t{1} << 15;
 
-// The layers h = 4, 2, 1 pair values inside one vector. On a chunk of 16 values
-// (A, B), pair k of a layer is (i_k, i_k + h) with i_k = (k / h) 2h + k % h; pairs
-// 0..3 lie in A and 4..7 in B, so a lane permute of each and a blend gather the
-// u's and the v's, and the same (with a blend mask per layer) puts them back.
-struct small_layers {
-  __m256i u[3], v[3], back_a[3], back_b[3], from_v_a[3], from_v_b[3], w[3];  // h = 4 >> l
+struct shoup_roots {
+  const shoup_lanes* t;  // t[i / 8] holds roots[i, i + 8) for 8 <= i < the copy's end
+  using factor = shoup_factor;
+  PATHCOUNT_AVX2 factor root(std::int64_t i) const { return load_factor(t[i / 8]); }
+  PATHCOUNT_AVX2 static __m256i mul(__m256i x, const factor& f, __m256i p) {
+    return shoup_mul(x, f, p);
+  }
 };
 
-PATHCOUNT_AVX2 small_layers make_small_layers(const std::uint32_t* roots) {
-  alignas(32) std::uint32_t iu[8], iv[8], ba[8], bb[8], va[8], vb[8], w[8];
-  small_layers t;
-  for (int l = 0; l < 3; ++l) {
-    const int h = 4 >> l;
-    for (int k = 0; k < 8; ++k) {
-      iu[k] = static_cast<std::uint32_t>(((k / h) * 2 * h + k % h) % 8);
-      iv[k] = static_cast<std::uint32_t>(((k / h) * 2 * h + k % h + h) % 8);
-      w[k] = roots[h + k % h];
-    }
-    for (int i = 0; i < 16; ++i) {
-      const int off = i % (2 * h);
-      const int k = (i / (2 * h)) * h + (off < h ? off : off - h);
-      (i < 8 ? ba[i] : bb[i - 8]) = static_cast<std::uint32_t>(k);
-      (i < 8 ? va[i] : vb[i - 8]) = off < h ? 0u : ~0u;
-    }
-    t.u[l] = load(iu);
-    t.v[l] = load(iv);
-    t.back_a[l] = load(ba);
-    t.back_b[l] = load(bb);
-    t.from_v_a[l] = load(va);
-    t.from_v_b[l] = load(vb);
-    t.w[l] = load(w);
+struct mont_factor {
+  __m256i w, w_odd, w_p_inv;  // W, W's odd lanes moved down, W p^-1 mod 2^32
+};
+
+struct table_roots {
+  const std::uint32_t* roots;
+  __m256i p_inv;
+  using factor = mont_factor;
+  PATHCOUNT_AVX2 factor root(std::int64_t i) const {
+    const __m256i w = load(roots + i);
+    return {w, odd_down(w), _mm256_mullo_epi32(w, p_inv)};
   }
-  return t;
+  // m = x W p^-1 makes x W - m p a multiple of 2^32 in each lane, so the 64-bit
+  // differences' high halves are x W / 2^32 mod p, in (-p, p).
+  PATHCOUNT_AVX2 static __m256i mul(__m256i x, const factor& f, __m256i p) {
+    const __m256i m = _mm256_mullo_epi32(x, f.w_p_inv);
+    const __m256i d_even = _mm256_sub_epi64(_mm256_mul_epu32(x, f.w), _mm256_mul_epu32(m, p));
+    const __m256i d_odd =
+        _mm256_sub_epi64(_mm256_mul_epu32(odd_down(x), f.w_odd), _mm256_mul_epu32(odd_down(m), p));
+    const __m256i r = _mm256_blend_epi32(odd_down(d_even), d_odd, 0xAA);
+    return _mm256_min_epu32(r, _mm256_add_epi32(r, p));  // (-p, p) -> [0, p)
+  }
+};
+
+// ---- Butterflies on values in [0, p) -----------------------------------------
+// Forward (decimation in frequency): (u, v) -> (u + v, (u - v) w).
+template <class Roots>
+PATHCOUNT_AVX2 inline void forward_butterfly(__m256i& u, __m256i& v,
+                                             const typename Roots::factor& w, __m256i p) {
+  const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(u, v), p);  // (0, 2p)
+  u = reduce_once(_mm256_add_epi32(u, v), p);
+  v = Roots::mul(d, w, p);
 }
 
-PATHCOUNT_AVX2 inline void small_gather(__m256i a, __m256i b, const small_layers& t, int l,
-                                        __m256i& u, __m256i& v) {
-  u = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, t.u[l]),
-                         _mm256_permutevar8x32_epi32(b, t.u[l]), 0xF0);
-  v = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, t.v[l]),
-                         _mm256_permutevar8x32_epi32(b, t.v[l]), 0xF0);
+// Inverse (decimation in time): (u, v) -> (u + v w, u - v w).
+template <class Roots>
+PATHCOUNT_AVX2 inline void inverse_butterfly(__m256i& u, __m256i& v,
+                                             const typename Roots::factor& w, __m256i p) {
+  const __m256i t = Roots::mul(v, w, p);
+  const __m256i d = _mm256_sub_epi32(u, t);
+  u = reduce_once(_mm256_add_epi32(u, t), p);
+  v = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
 }
 
-PATHCOUNT_AVX2 inline void small_scatter(__m256i u, __m256i v, const small_layers& t, int l,
-                                         __m256i& a, __m256i& b) {
-  a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(u, t.back_a[l]),
-                         _mm256_permutevar8x32_epi32(v, t.back_a[l]), t.from_v_a[l]);
-  b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(u, t.back_b[l]),
-                         _mm256_permutevar8x32_epi32(v, t.back_b[l]), t.from_v_b[l]);
+// The same with w = 1 (the table's roots[1] is R mod p, 1 in Montgomery form).
+PATHCOUNT_AVX2 inline void forward_butterfly_unit(__m256i& u, __m256i& v, __m256i p) {
+  const __m256i d = _mm256_sub_epi32(u, v);
+  u = reduce_once(_mm256_add_epi32(u, v), p);
+  v = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
 }
 
-PATHCOUNT_AVX2 void forward_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
-                                  const ntt_prime& q) {
+PATHCOUNT_AVX2 inline void inverse_butterfly_unit(__m256i& u, __m256i& v, __m256i p) {
+  forward_butterfly_unit(u, v, p);
+}
+
+// ---- Passes over memory -------------------------------------------------------
+// Layer h alone over x[0, len): butterflies (s + j, s + j + h), roots[h + j].
+template <class Roots>
+PATHCOUNT_AVX2 void forward_pass2(std::uint32_t* x, std::int64_t len, std::int64_t h,
+                                  const Roots& roots, __m256i p) {
+  for (std::int64_t s = 0; s < len; s += 2 * h) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < h; j += 8) {
+      __m256i u = load(y + j), v = load(y + j + h);
+      forward_butterfly<Roots>(u, v, roots.root(h + j), p);
+      store(y + j, u);
+      store(y + j + h, v);
+    }
+  }
+}
+
+template <class Roots>
+PATHCOUNT_AVX2 void inverse_pass2(std::uint32_t* x, std::int64_t len, std::int64_t h,
+                                  const Roots& roots, __m256i p) {
+  for (std::int64_t s = 0; s < len; s += 2 * h) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < h; j += 8) {
+      __m256i u = load(y + j), v = load(y + j + h);
+      inverse_butterfly<Roots>(u, v, roots.root(h + j), p);
+      store(y + j, u);
+      store(y + j + h, v);
+    }
+  }
+}
+
+// Layers h and h / 2 in one pass (h >= 16): the four values s + j + {0, 1, 2,
+// 3} h / 2 meet in layer h by roots[h + j] and roots[h + j + h / 2], then in
+// layer h / 2 by roots[h / 2 + j].
+template <class Roots>
+PATHCOUNT_AVX2 void forward_pass4(std::uint32_t* x, std::int64_t len, std::int64_t h,
+                                  const Roots& roots, __m256i p) {
+  const std::int64_t g = h / 2;
+  for (std::int64_t s = 0; s < len; s += 2 * h) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < g; j += 8) {
+      __m256i a0 = load(y + j), a1 = load(y + j + g), a2 = load(y + j + h),
+              a3 = load(y + j + h + g);
+      forward_butterfly<Roots>(a0, a2, roots.root(h + j), p);
+      forward_butterfly<Roots>(a1, a3, roots.root(h + j + g), p);
+      const typename Roots::factor w = roots.root(g + j);
+      forward_butterfly<Roots>(a0, a1, w, p);
+      forward_butterfly<Roots>(a2, a3, w, p);
+      store(y + j, a0);
+      store(y + j + g, a1);
+      store(y + j + h, a2);
+      store(y + j + h + g, a3);
+    }
+  }
+}
+
+template <class Roots>
+PATHCOUNT_AVX2 void inverse_pass4(std::uint32_t* x, std::int64_t len, std::int64_t h,
+                                  const Roots& roots, __m256i p) {
+  const std::int64_t g = h / 2;
+  for (std::int64_t s = 0; s < len; s += 2 * h) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < g; j += 8) {
+      __m256i a0 = load(y + j), a1 = load(y + j + g), a2 = load(y + j + h),
+              a3 = load(y + j + h + g);
+      const typename Roots::factor w = roots.root(g + j);
+      inverse_butterfly<Roots>(a0, a1, w, p);
+      inverse_butterfly<Roots>(a2, a3, w, p);
+      inverse_butterfly<Roots>(a0, a2, roots.root(h + j), p);
+      inverse_butterfly<Roots>(a1, a3, roots.root(h + j + g), p);
+      store(y + j, a0);
+      store(y + j + g, a1);
+      store(y + j + h, a2);
+      store(y + j + h + g, a3);
+    }
+  }
+}
+
+// ---- The last four layers, in registers ----------------------------------------
+// Sixteen values in two vectors A = x[0, 8), B = x[8, 16). Layer 8 pairs A with
+// B. Layer 4 pairs the halves of each: u = (A0-3, B0-3), v = (A4-7, B4-7) by
+// two lane-crossing permutes. From there each layer regroups the last one's
+// results with one pair of in-lane shuffles, never going back to the natural
+// order until the end:
+//   layer 2: u = (A0 A1 A4 A5 | B0 B1 B4 B5), v = (A2 A3 A6 A7 | B2 B3 B6 B7)
+//            (64-bit unpacks of layer 4's u and v);
+//   layer 1: u = (A0 A4 A2 A6 | ...), v = (A1 A5 A3 A7 | ...) (shufps of
+//            layer 2's u and v);
+// and back by 32-bit unpacks (to layer 2's order), 64-bit unpacks (layer 4's)
+// and the permutes (natural). 12 shuffles for 4 layers of 16 values. The
+// inverse runs the same steps backwards.
+struct small_roots {
+  shoup_lanes w8, w4, w2, w1;  // the roots of each layer in the lanes' order above
+  bool unit1;                  // roots[1] is R mod p: layer 1 multiplies by 1
+};
+
+PATHCOUNT_AVX2 inline __m256i shufps(__m256i a, __m256i b, int odd) {
+  const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+  return _mm256_castps_si256(odd ? _mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))
+                                 : _mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+template <bool Unit1>
+PATHCOUNT_AVX2 inline void forward_chunk16(std::uint32_t* x, const small_roots& r, __m256i p) {
+  __m256i a = load(x), b = load(x + 8);
+  forward_butterfly<shoup_roots>(a, b, load_factor(r.w8), p);
+  __m256i u = _mm256_permute2x128_si256(a, b, 0x20), v = _mm256_permute2x128_si256(a, b, 0x31);
+  forward_butterfly<shoup_roots>(u, v, load_factor(r.w4), p);
+  a = _mm256_unpacklo_epi64(u, v);
+  b = _mm256_unpackhi_epi64(u, v);
+  forward_butterfly<shoup_roots>(a, b, load_factor(r.w2), p);
+  u = shufps(a, b, 0);
+  v = shufps(a, b, 1);
+  if constexpr (Unit1) {
+    forward_butterfly_unit(u, v, p);
+  } else {
+    forward_butterfly<shoup_roots>(u, v, load_factor(r.w1), p);
+  }
+  a = _mm256_unpacklo_epi32(u, v);
+  b = _mm256_unpackhi_epi32(u, v);
+  u = _mm256_unpacklo_epi64(a, b);
+  v = _mm256_unpackhi_epi64(a, b);
+  store(x, _mm256_permute2x128_si256(u, v, 0x20));
+  store(x + 8, _mm256_permute2x128_si256(u, v, 0x31));
+}
+
+template <bool Unit1>
+PATHCOUNT_AVX2 inline void inverse_chunk16(std::uint32_t* x, const small_roots& r, __m256i p) {
+  __m256i a = load(x), b = load(x + 8);
+  __m256i u = _mm256_permute2x128_si256(a, b, 0x20), v = _mm256_permute2x128_si256(a, b, 0x31);
+  a = _mm256_unpacklo_epi64(u, v);
+  b = _mm256_unpackhi_epi64(u, v);
+  u = shufps(a, b, 0);
+  v = shufps(a, b, 1);
+  if constexpr (Unit1) {
+    inverse_butterfly_unit(u, v, p);
+  } else {
+    inverse_butterfly<shoup_roots>(u, v, load_factor(r.w1), p);
+  }
+  a = _mm256_unpacklo_epi32(u, v);
+  b = _mm256_unpackhi_epi32(u, v);
+  inverse_butterfly<shoup_roots>(a, b, load_factor(r.w2), p);
+  u = _mm256_unpacklo_epi64(a, b);
+  v = _mm256_unpackhi_epi64(a, b);
+  inverse_butterfly<shoup_roots>(u, v, load_factor(r.w4), p);
+  a = _mm256_permute2x128_si256(u, v, 0x20);
+  b = _mm256_permute2x128_si256(u, v, 0x31);
+  inverse_butterfly<shoup_roots>(a, b, load_factor(r.w8), p);
+  store(x, a);
+  store(x + 8, b);
+}
+
+// ---- One call's copy of the roots ----------------------------------------------
+// The Shoup forms of roots[8, min(n, shoup_roots_max)) and of the last layers',
+// made at the start of every call (the table may change between calls). Kept per
+// thread so that calls do not allocate.
+struct call_roots {
+  std::vector<shoup_lanes> shoup;
+  small_roots small;
+};
+
+PATHCOUNT_AVX2 const call_roots& prepare_roots(const std::uint32_t* roots, std::int64_t n,
+                                               const ntt_prime& q) {
+  static thread_local call_roots c;
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  const std::int64_t end = std::min(n, shoup_roots_max);
+  if (static_cast<std::int64_t>(c.shoup.size()) < end / 8) {
+    c.shoup.resize(static_cast<std::size_t>(end / 8));
+  }
+  for (std::int64_t i = 8; i < end; i += 8) {
+    store_factor(c.shoup[static_cast<std::size_t>(i / 8)],
+                 shoup_of_mont(load(roots + i), p, p_inv));
+  }
+  store_factor(c.small.w8, shoup_of_mont(load(roots + 8), p, p_inv));
+  const __m256i w4 = _mm256_setr_epi32(static_cast<int>(roots[4]), static_cast<int>(roots[5]),
+                                       static_cast<int>(roots[6]), static_cast<int>(roots[7]),
+                                       static_cast<int>(roots[4]), static_cast<int>(roots[5]),
+                                       static_cast<int>(roots[6]), static_cast<int>(roots[7]));
+  store_factor(c.small.w4, shoup_of_mont(w4, p, p_inv));
+  const __m256i w2 = _mm256_setr_epi32(static_cast<int>(roots[2]), static_cast<int>(roots[3]),
+                                       static_cast<int>(roots[2]), static_cast<int>(roots[3]),
+                                       static_cast<int>(roots[2]), static_cast<int>(roots[3]),
+                                       static_cast<int>(roots[2]), static_cast<int>(roots[3]));
+  store_factor(c.small.w2, shoup_of_mont(w2, p, p_inv));
+  store_factor(c.small.w1, shoup_of_mont(splat(roots[1]), p, p_inv));
+  c.small.unit1 = roots[1] == static_cast<std::uint32_t>((std::uint64_t{1} << 32) % q.p);
+  return c;
+}
+
+// ---- Blocks and the walk above them ----------------------------------------------
+// A block of 16 <= n <= transform_block values (in the first-level cache): the
+// layers from n / 2 down to 16 two at a time (the top one alone when their number
+// is odd), then the last four in registers, 16 values at a time.
+template <bool Unit1>
+PATHCOUNT_AVX2 void forward_block(std::uint32_t* x, std::int64_t n, const call_roots& c,
+                                  __m256i p) {
+  const shoup_roots roots{c.shoup.data()};
+  std::int64_t h = n / 2;
+  int layers = 0;
+  for (std::int64_t g = h; g >= 16; g /= 2) ++layers;
+  if (layers % 2 == 1) {
+    forward_pass2(x, n, h, roots, p);
+    h /= 2;
+  }
+  for (; h >= 16; h /= 4) forward_pass4(x, n, h, roots, p);
+  for (std::int64_t s = 0; s < n; s += 16) forward_chunk16<Unit1>(x + s, c.small, p);
+}
+
+template <bool Unit1>
+PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const call_roots& c,
+                                  __m256i p) {
+  const shoup_roots roots{c.shoup.data()};
+  for (std::int64_t s = 0; s < n; s += 16) inverse_chunk16<Unit1>(x + s, c.small, p);
+  int layers = 0;
+  for (std::int64_t g = n / 2; g >= 16; g /= 2) ++layers;
+  std::int64_t h = 32;
+  for (int l = 0; l + 2 <= layers; l += 2, h *= 4) inverse_pass4(x, n, h, roots, p);
+  if (layers % 2 == 1) inverse_pass2(x, n, n / 2, roots, p);
+}
+
+// Above the block: the top two layers in one pass over all n values (one when
+// only one is left above the block), then each quarter (half) on its own, so
+// that the passes over the smaller parts run in the caches that hold them.
+template <bool Unit1>
+PATHCOUNT_AVX2 void forward_walk(std::uint32_t* x, std::int64_t n, const std::uint32_t* table,
+                                 const call_roots& c, __m256i p, __m256i p_inv) {
+  constexpr std::int64_t block = series_ops::transform_block;
+  if (n <= block) {
+    forward_block<Unit1>(x, n, c, p);
+    return;
+  }
+  const int parts = n >= 4 * block ? 4 : 2;
+  if (n <= shoup_roots_max) {
+    const shoup_roots roots{c.shoup.data()};
+    parts == 4 ? forward_pass4(x, n, n / 2, roots, p) : forward_pass2(x, n, n / 2, roots, p);
+  } else {
+    const table_roots roots{table, p_inv};
+    parts == 4 ? forward_pass4(x, n, n / 2, roots, p) : forward_pass2(x, n, n / 2, roots, p);
+  }
+  for (int i = 0; i < parts; ++i)
+    forward_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
+}
+
+template <bool Unit1>
+PATHCOUNT_AVX2 void inverse_walk(std::uint32_t* x, std::int64_t n, const std::uint32_t* table,
+                                 const call_roots& c, __m256i p, __m256i p_inv) {
+  constexpr std::int64_t block = series_ops::transform_block;
+  if (n <= block) {
+    inverse_block<Unit1>(x, n, c, p);
+    return;
+  }
+  const int parts = n >= 4 * block ? 4 : 2;
+  for (int i = 0; i < parts; ++i)
+    inverse_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
+  if (n <= shoup_roots_max) {
+    const shoup_roots roots{c.shoup.data()};
+    parts == 4 ? inverse_pass4(x, n, n / 2, roots, p) : inverse_pass2(x, n, n / 2, roots, p);
+  } else {
+    const table_roots roots{table, p_inv};
+    parts == 4 ? inverse_pass4(x, n, n / 2, roots, p) : inverse_pass2(x, n, n / 2, roots, p);
+  }
+}
+
+PATHCOUNT_AVX2 void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                            const ntt_prime& q) {
   if (n < 16) {
     for (std::int64_t h = n / 2; h >= 1; h /= 2)
       series_ops::scalar_forward_layer(x, n, h, roots, q);
     return;
   }
-  for (std::int64_t h = n / 2; h >= 8; h /= 2) forward_layer(x, n, h, roots, q);
-  const small_layers t = make_small_layers(roots);
+  const call_roots& c = prepare_roots(roots, n, q);
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
-  for (std::int64_t c = 0; c < n; c += 16) {
-    __m256i a = load(x + c), b = load(x + c + 8), u, v;
-    for (int l = 0; l < 3; ++l) {
-      small_gather(a, b, t, l, u, v);
-      forward_butterfly(u, v, t.w[l], p, p_inv);
-      small_scatter(u, v, t, l, a, b);
-    }
-    store(x + c, a);
-    store(x + c + 8, b);
+  if (c.small.unit1) {
+    forward_walk<true>(x, n, roots, c, p, p_inv);
+  } else {
+    forward_walk<false>(x, n, roots, c, p, p_inv);
   }
 }
 
-PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
-                                  const ntt_prime& q) {
+PATHCOUNT_AVX2 void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                            const ntt_prime& q) {
   if (n < 16) {
     for (std::int64_t h = 1; h < n; h *= 2) series_ops::scalar_inverse_layer(x, n, h, roots, q);
     return;
   }
-  const small_layers t = make_small_layers(roots);
+  const call_roots& c = prepare_roots(roots, n, q);
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
-  for (std::int64_t c = 0; c < n; c += 16) {
-    __m256i a = load(x + c), b = load(x + c + 8), u, v;
-    for (int l = 2; l >= 0; --l) {
-      small_gather(a, b, t, l, u, v);
-      inverse_butterfly(u, v, t.w[l], p, p_inv);
-      small_scatter(u, v, t, l, a, b);
-    }
-    store(x + c, a);
-    store(x + c + 8, b);
+  if (c.small.unit1) {
+    inverse_walk<true>(x, n, roots, c, p, p_inv);
+  } else {
+    inverse_walk<false>(x, n, roots, c, p, p_inv);
   }
-  for (std::int64_t h = 8; h < n; h *= 2) inverse_layer(x, n, h, roots, q);
-}
-
-void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
-  series_ops::forward_by_halves(x, n, roots, q, forward_layer, forward_block);
-}
-
-void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
-  series_ops::inverse_by_halves(x, n, roots, q, inverse_layer, inverse_block);
 }
 
 PATHCOUNT_AVX2 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n,

@@ -9,8 +9,11 @@
 //   build/bench/bench/product_bench --benchmark_min_time=0.05
 //   build/bench/bench/product_bench --benchmark_filter=crossover --benchmark_min_time=0.05
 //   build/bench/bench/product_bench --benchmark_filter=window --benchmark_min_time=0.05
+//   build/bench/bench/product_bench --benchmark_filter=transform/raw --benchmark_min_time=0.05
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -173,6 +176,80 @@ void bm_window(benchmark::State& state, int stride, const pathcount::kernel_set*
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A root table as series/product.cpp makes it, for the first of its primes
+// (15 2^27 + 1, primitive root 31): roots[h + j] = w_(2h)^j R mod p, the top
+// layer by repeated Montgomery products, each lower layer every other root of
+// the one above.
+struct raw_prime {
+  pathcount::ntt_prime q;
+  std::vector<u32> roots;
+};
+
+u32 pow_mod(std::uint64_t b, std::uint64_t e, u32 p) {
+  std::uint64_t r = 1;
+  for (b %= p; e > 0; e >>= 1, b = b * b % p) {
+    if (e & 1) r = r * b % p;
+  }
+  return static_cast<u32>(r);
+}
+
+raw_prime make_raw_prime(int log_n) {
+  const u32 p = 2013265921u;
+  u32 p_inv = p;
+  for (int i = 0; i < 5; ++i) p_inv *= 2 - p * p_inv;
+  const std::uint64_t r = (std::uint64_t{1} << 32) % p;
+  raw_prime t{{p, p_inv, static_cast<u32>(r * r % p), 31, 27}, {}};
+  const i64 n = i64{1} << log_n;
+  t.roots.assign(static_cast<std::size_t>(std::max<i64>(n, 2)), 0);
+  const std::uint64_t w = pow_mod(31, (p - 1) >> log_n, p);
+  const u32 step = static_cast<u32>(w * r % p);
+  u32 cur = static_cast<u32>(r);
+  const i64 top = std::max<i64>(n / 2, 1);
+  for (i64 j = 0; j < top; ++j) {
+    t.roots[static_cast<std::size_t>(top + j)] = cur;
+    cur = static_cast<u32>(std::uint64_t{cur} * step % p * pow_mod(r, p - 2, p) % p);
+  }
+  for (i64 h = top / 2; h >= 1; h /= 2) {
+    for (i64 j = 0; j < h; ++j) {
+      t.roots[static_cast<std::size_t>(h + j)] = t.roots[static_cast<std::size_t>(2 * h + 2 * j)];
+    }
+  }
+  return t;
+}
+
+// One forward and one inverse transform of n values (series_kernels::forward,
+// inverse), no product around them; checked against the scalar set first.
+// `points` is transform points (n, twice an iteration) per second.
+void bm_raw_transform(benchmark::State& state, const pathcount::kernel_set* set) {
+  if (!set->supported()) {
+    state.SkipWithError("kernel set not supported by this CPU");
+    return;
+  }
+  const series_kernels& k = *set->series;
+  const i64 n = state.range(0);
+  const raw_prime t =
+      make_raw_prime(static_cast<int>(std::countr_zero(static_cast<std::uint64_t>(n))));
+  std::vector<u32> x = random_series(n, 3);
+  for (u32& v : x) v %= t.q.p;
+  std::vector<u32> want = x;
+  k.forward(x.data(), n, t.roots.data(), t.q);
+  k.inverse(x.data(), n, t.roots.data(), t.q);
+  pathcount::scalar_series.forward(want.data(), n, t.roots.data(), t.q);
+  pathcount::scalar_series.inverse(want.data(), n, t.roots.data(), t.q);
+  if (x != want) {
+    state.SkipWithError("transform differs from the scalar set's");
+    return;
+  }
+  for (auto _ : state) {
+    k.forward(x.data(), n, t.roots.data(), t.q);
+    k.inverse(x.data(), n, t.roots.data(), t.q);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["points"] =
+      benchmark::Counter(static_cast<double>(2 * n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Upper limits keep each run to well under a second.
 i64 max_log(method m, const pathcount::kernel_set* k) {
   const bool scalar = k == &pathcount::scalar_kernels;
@@ -220,6 +297,14 @@ void register_all() {
       }
       b->Unit(benchmark::kMicrosecond);
     }
+  }
+  // One forward and inverse transform alone, 2^12 to 2^22 values.
+  for (const pathcount::kernel_set* k : sets) {
+    const std::string label = std::string("transform/raw/") + k->name;
+    benchmark::RegisterBenchmark(label.c_str(), bm_raw_transform, k)
+        ->RangeMultiplier(2)
+        ->Range(i64{1} << 12, i64{1} << 22)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("last_coefficient", bm_last_coefficient)
       ->Arg(1 << 10)

@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
@@ -43,20 +44,6 @@ PATHCOUNT_AVX512 inline __m512i mont(__m512i a, __m512i b, __m512i p, __m512i p_
 // x in [0, 2p) -> [0, p): x - p wraps above x unless x >= p.
 PATHCOUNT_AVX512 inline __m512i reduce_once(__m512i x, __m512i p) {
   return _mm512_min_epu32(x, _mm512_sub_epi32(x, p));
-}
-
-PATHCOUNT_AVX512 inline void forward_butterfly(__m512i& u, __m512i& v, __m512i w, __m512i p,
-                                               __m512i p_inv) {
-  const __m512i s = reduce_once(_mm512_add_epi32(u, v), p);
-  v = mont(_mm512_sub_epi32(_mm512_add_epi32(u, p), v), w, p, p_inv);
-  u = s;
-}
-
-PATHCOUNT_AVX512 inline void inverse_butterfly(__m512i& u, __m512i& v, __m512i w, __m512i p,
-                                               __m512i p_inv) {
-  const __m512i t = mont(v, w, p, p_inv);
-  v = reduce_once(_mm512_sub_epi32(_mm512_add_epi32(u, p), t), p);
-  u = reduce_once(_mm512_add_epi32(u, t), p);
 }
 
 PATHCOUNT_AVX512 void axpy(std::uint32_t* out, const std::uint32_t* b, std::int64_t n,
@@ -328,135 +315,310 @@ PATHCOUNT_AVX512 void window_dots_by_two(const std::uint32_t* a, std::int64_t n,
   window_dots_strided<2>(a, n, b, count, out);
 }
 
-PATHCOUNT_AVX512 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
-                                std::uint32_t c, const ntt_prime& q) {
-  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  const __m512i cv = _mm512_set1_epi32(static_cast<int>(c));
-  std::int64_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    _mm512_storeu_si512(dst + i, mont(_mm512_loadu_si512(src + i), cv, p, p_inv));
-  }
-  scalar_series.mul_const(dst + i, src + i, n - i, c, q);
+// ---- Transforms ---------------------------------------------------------------
+// Products by a root w take w' = w p^-1 mod 2^32 beside it, so that Montgomery's
+// m = a w p^-1 mod 2^32 is one vpmulld of the input a (a w' mod 2^32) rather
+// than two vpmuludq of the 64-bit products. The roots of the layers inside a
+// block have their w' made once a call (transform_ctx::pre); the layers above
+// it make theirs as they load the roots. Values stay in [0, p) between layers:
+// p is above 2^30, so a sum of two values of [0, 2p) would not fit 32 bits.
+
+// The transforms' own block: at most this many values go through all their
+// layers below the top ones at once, in the first-level cache.
+constexpr int block_log = 12;
+constexpr std::int64_t block = std::int64_t{1} << block_log;
+
+// a w / R mod p in [0, p) for any 32-bit a, w < p and w_pre = w p^-1 mod 2^32.
+// d = a w - m p has a zero low half in each 64-bit lane, its high half in (-p, p).
+PATHCOUNT_AVX512 inline __m512i mont_by(__m512i a, __m512i w, __m512i w_pre, __m512i p) {
+  const __m512i t_even = _mm512_mul_epu32(a, w);
+  const __m512i t_odd = _mm512_mul_epu32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(w, 32));
+  const __m512i m = _mm512_mullo_epi32(a, w_pre);
+  const __m512i d_even = _mm512_sub_epi64(t_even, _mm512_mul_epu32(m, p));
+  const __m512i d_odd = _mm512_sub_epi64(t_odd, _mm512_mul_epu32(_mm512_srli_epi64(m, 32), p));
+  // The odd lanes are d_odd's high halves in place; the even lanes take d_even's
+  // high halves from the lane above (vpshufd 1, 1, 3, 3 under a mask).
+  const __m512i r =
+      _mm512_mask_shuffle_epi32(d_odd, 0x5555, d_even, static_cast<_MM_PERM_ENUM>(0xF5));
+  return _mm512_min_epu32(r, _mm512_add_epi32(r, p));  // (-p, p) -> [0, p)
 }
 
-PATHCOUNT_AVX512 void forward_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
-                                    const std::uint32_t* roots, const ntt_prime& q) {
-  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  for (std::int64_t s = 0; s < n; s += 2 * h) {
-    for (std::int64_t j = 0; j < h; j += 16) {
-      __m512i u = _mm512_loadu_si512(x + s + j);
-      __m512i v = _mm512_loadu_si512(x + s + j + h);
-      forward_butterfly(u, v, _mm512_loadu_si512(roots + h + j), p, p_inv);
-      _mm512_storeu_si512(x + s + j, u);
-      _mm512_storeu_si512(x + s + j + h, v);
-    }
-  }
-}
-
-PATHCOUNT_AVX512 void inverse_layer(std::uint32_t* x, std::int64_t n, std::int64_t h,
-                                    const std::uint32_t* roots, const ntt_prime& q) {
-  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  for (std::int64_t s = 0; s < n; s += 2 * h) {
-    for (std::int64_t j = 0; j < h; j += 16) {
-      __m512i u = _mm512_loadu_si512(x + s + j);
-      __m512i v = _mm512_loadu_si512(x + s + j + h);
-      inverse_butterfly(u, v, _mm512_loadu_si512(roots + h + j), p, p_inv);
-      _mm512_storeu_si512(x + s + j, u);
-      _mm512_storeu_si512(x + s + j + h, v);
-    }
-  }
-}
-
-// The layers h = 8, 4, 2, 1 pair values inside one vector. On a chunk of 32
-// values (A, B), pair k of a layer is (i_k, i_k + h) with i_k = (k / h) 2h + k % h:
-// two-source permutes gather the 16 u's and 16 v's, and two more put them back.
-struct small_layers {
-  __m512i u[4], v[4], back_a[4], back_b[4], w[4];  // layer l has h = 8 >> l
+struct root_vec {
+  __m512i w, w_pre;
 };
 
-PATHCOUNT_AVX512 small_layers make_small_layers(const std::uint32_t* roots) {
-  alignas(64) std::uint32_t iu[16], iv[16], ba[16], bb[16], w[16];
-  small_layers t;
-  for (int l = 0; l < 4; ++l) {
-    const int h = 8 >> l;
-    for (int k = 0; k < 16; ++k) {
-      iu[k] = static_cast<std::uint32_t>((k / h) * 2 * h + k % h);
-      iv[k] = iu[k] + static_cast<std::uint32_t>(h);
-      w[k] = roots[h + k % h];
-    }
-    for (int i = 0; i < 32; ++i) {
-      const int off = i % (2 * h);
-      const int k = (i / (2 * h)) * h + (off < h ? off : off - h);
-      const auto from = static_cast<std::uint32_t>(off < h ? k : 16 + k);
-      (i < 16 ? ba[i] : bb[i - 16]) = from;
-    }
-    t.u[l] = _mm512_load_si512(iu);
-    t.v[l] = _mm512_load_si512(iv);
-    t.back_a[l] = _mm512_load_si512(ba);
-    t.back_b[l] = _mm512_load_si512(bb);
-    t.w[l] = _mm512_load_si512(w);
-  }
-  return t;
+// roots[i, i + 16) with their w': from `pre` (Pre) or made here.
+template <bool Pre>
+PATHCOUNT_AVX512 inline root_vec load_roots(const std::uint32_t* roots, const std::uint32_t* pre,
+                                            std::int64_t i, __m512i p_inv) {
+  const __m512i w = _mm512_loadu_si512(roots + i);
+  return {w, Pre ? _mm512_load_si512(pre + i) : _mm512_mullo_epi32(w, p_inv)};
 }
 
-PATHCOUNT_AVX512 void forward_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
-                                    const ntt_prime& q) {
+// Decimation in frequency: (u, v) -> (u + v, (u - v) w).
+PATHCOUNT_AVX512 inline void dif(__m512i& u, __m512i& v, const root_vec& w, __m512i p) {
+  const __m512i s = reduce_once(_mm512_add_epi32(u, v), p);
+  v = mont_by(_mm512_sub_epi32(_mm512_add_epi32(u, p), v), w.w, w.w_pre, p);
+  u = s;
+}
+
+// Decimation in time: (u, v) -> (u + v w, u - v w).
+PATHCOUNT_AVX512 inline void dit(__m512i& u, __m512i& v, const root_vec& w, __m512i p) {
+  const __m512i t = mont_by(v, w.w, w.w_pre, p);
+  const __m512i d = _mm512_sub_epi32(u, t);
+  v = _mm512_min_epu32(d, _mm512_add_epi32(d, p));
+  u = reduce_once(_mm512_add_epi32(u, t), p);
+}
+
+// The layers h = 8, 4, 2, 1 run on 32 values at a time in two registers, U and
+// V, the butterflies' two sides lane by lane: layer l (h = 8 >> l) has position
+// (k / h) 2h + k % h of the 32 in lane k of U, that plus h in lane k of V. Two
+// vpermt2d go from one layer's order to the next, from the natural order (U the
+// first 16 values, V the last 16) to the first layer's and from the last back.
+constexpr int small_h(int l) {
+  return 8 >> l;
+}
+
+constexpr int lane_position(int stage, int side, int k) {
+  if (stage < 0) return 16 * side + k;  // natural order
+  const int h = small_h(stage);
+  return (k / h) * 2 * h + k % h + side * h;
+}
+
+// idx[t][side]: the vpermt2d indexes (U lane m is m, V lane m is 16 + m) from
+// stage t to stage t + 1 of the five steps: natural, four layers, natural.
+struct lane_moves {
+  std::uint32_t idx[5][2][16];
+};
+
+constexpr lane_moves make_lane_moves(bool inverse) {
+  const int stages[6] = {-1, inverse ? 3 : 0, inverse ? 2 : 1, inverse ? 1 : 2, inverse ? 0 : 3,
+                         -1};
+  lane_moves m{};
+  for (int t = 0; t < 5; ++t) {
+    for (int side = 0; side < 2; ++side) {
+      for (int k = 0; k < 16; ++k) {
+        const int want = lane_position(stages[t + 1], side, k);
+        for (int from = 0; from < 32; ++from) {
+          if (lane_position(stages[t], from / 16, from % 16) == want) {
+            m.idx[t][side][k] = static_cast<std::uint32_t>(from);
+          }
+        }
+      }
+    }
+  }
+  return m;
+}
+
+alignas(64) constexpr lane_moves forward_moves = make_lane_moves(false);
+alignas(64) constexpr lane_moves inverse_moves = make_lane_moves(true);
+
+// One transform's constants: p, p^-1, the four small layers' roots in their
+// lane orders, and w' of roots[16, min(n, block)) in this thread's buffer.
+struct transform_ctx {
+  const std::uint32_t* roots;
+  const std::uint32_t* pre;
+  __m512i p, p_inv;
+  root_vec small[4];  // layer l of the small ones
+};
+
+PATHCOUNT_AVX512 transform_ctx make_ctx(const std::uint32_t* roots, std::int64_t n,
+                                        const ntt_prime& q) {
+  alignas(64) static thread_local std::uint32_t pre[block];
+  transform_ctx c;
+  c.roots = roots;
+  c.pre = pre;
+  c.p = _mm512_set1_epi32(static_cast<int>(q.p));
+  c.p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  const std::int64_t end = std::min(n, block);
+  for (std::int64_t i = 16; i < end; i += 16) {
+    _mm512_store_si512(pre + i, _mm512_mullo_epi32(_mm512_loadu_si512(roots + i), c.p_inv));
+  }
+  for (int l = 0; l < 4; ++l) {
+    alignas(64) std::uint32_t w[16];
+    const int h = small_h(l);
+    for (int k = 0; k < 16; ++k) w[k] = roots[h + lane_position(l, 0, k) % (2 * h)];
+    c.small[l].w = _mm512_load_si512(w);
+    c.small[l].w_pre = _mm512_mullo_epi32(c.small[l].w, c.p_inv);
+  }
+  return c;
+}
+
+// Layers h = 2H then H (forward) on each run of 4H values of x[0, len):
+// quarters x0..x3, (x0, x2) and (x1, x3) with roots[2H + j] and roots[3H + j],
+// then (x0, x1) and (x2, x3) with roots[H + j]. Preconditions: H >= 16.
+template <bool Pre>
+PATHCOUNT_AVX512 void forward_radix4(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+                                     std::int64_t H) {
+  for (std::int64_t s = 0; s < len; s += 4 * H) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < H; j += 16) {
+      __m512i x0 = _mm512_loadu_si512(y + j);
+      __m512i x1 = _mm512_loadu_si512(y + j + H);
+      __m512i x2 = _mm512_loadu_si512(y + j + 2 * H);
+      __m512i x3 = _mm512_loadu_si512(y + j + 3 * H);
+      dif(x0, x2, load_roots<Pre>(c.roots, c.pre, 2 * H + j, c.p_inv), c.p);
+      dif(x1, x3, load_roots<Pre>(c.roots, c.pre, 3 * H + j, c.p_inv), c.p);
+      const root_vec w = load_roots<Pre>(c.roots, c.pre, H + j, c.p_inv);
+      dif(x0, x1, w, c.p);
+      dif(x2, x3, w, c.p);
+      _mm512_storeu_si512(y + j, x0);
+      _mm512_storeu_si512(y + j + H, x1);
+      _mm512_storeu_si512(y + j + 2 * H, x2);
+      _mm512_storeu_si512(y + j + 3 * H, x3);
+    }
+  }
+}
+
+// The inverse's mirror: layers H then 2H.
+template <bool Pre>
+PATHCOUNT_AVX512 void inverse_radix4(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+                                     std::int64_t H) {
+  for (std::int64_t s = 0; s < len; s += 4 * H) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < H; j += 16) {
+      __m512i x0 = _mm512_loadu_si512(y + j);
+      __m512i x1 = _mm512_loadu_si512(y + j + H);
+      __m512i x2 = _mm512_loadu_si512(y + j + 2 * H);
+      __m512i x3 = _mm512_loadu_si512(y + j + 3 * H);
+      const root_vec w = load_roots<Pre>(c.roots, c.pre, H + j, c.p_inv);
+      dit(x0, x1, w, c.p);
+      dit(x2, x3, w, c.p);
+      dit(x0, x2, load_roots<Pre>(c.roots, c.pre, 2 * H + j, c.p_inv), c.p);
+      dit(x1, x3, load_roots<Pre>(c.roots, c.pre, 3 * H + j, c.p_inv), c.p);
+      _mm512_storeu_si512(y + j, x0);
+      _mm512_storeu_si512(y + j + H, x1);
+      _mm512_storeu_si512(y + j + 2 * H, x2);
+      _mm512_storeu_si512(y + j + 3 * H, x3);
+    }
+  }
+}
+
+// One layer h on each run of 2h values of x[0, len). Preconditions: h >= 16.
+template <bool Pre, bool Inverse>
+PATHCOUNT_AVX512 void radix2(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+                             std::int64_t h) {
+  for (std::int64_t s = 0; s < len; s += 2 * h) {
+    std::uint32_t* y = x + s;
+    for (std::int64_t j = 0; j < h; j += 16) {
+      __m512i u = _mm512_loadu_si512(y + j);
+      __m512i v = _mm512_loadu_si512(y + j + h);
+      const root_vec w = load_roots<Pre>(c.roots, c.pre, h + j, c.p_inv);
+      if (Inverse)
+        dit(u, v, w, c.p);
+      else
+        dif(u, v, w, c.p);
+      _mm512_storeu_si512(y + j, u);
+      _mm512_storeu_si512(y + j + h, v);
+    }
+  }
+}
+
+// The layers h = 8, 4, 2, 1 (forward) or 1, 2, 4, 8 (inverse) of x[0, len).
+template <bool Inverse>
+PATHCOUNT_AVX512 void small_layers(const transform_ctx& c, std::uint32_t* x, std::int64_t len) {
+  const lane_moves& mv = Inverse ? inverse_moves : forward_moves;
+  __m512i idx[5][2];
+  for (int t = 0; t < 5; ++t) {
+    for (int side = 0; side < 2; ++side) idx[t][side] = _mm512_load_si512(mv.idx[t][side]);
+  }
+  for (std::int64_t s = 0; s < len; s += 32) {
+    const __m512i a = _mm512_loadu_si512(x + s), b = _mm512_loadu_si512(x + s + 16);
+    __m512i u = _mm512_permutex2var_epi32(a, idx[0][0], b);
+    __m512i v = _mm512_permutex2var_epi32(a, idx[0][1], b);
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) {
+      if (Inverse)
+        dit(u, v, c.small[3 - t], c.p);
+      else
+        dif(u, v, c.small[t], c.p);
+      const __m512i nu = _mm512_permutex2var_epi32(u, idx[t + 1][0], v);
+      v = _mm512_permutex2var_epi32(u, idx[t + 1][1], v);
+      u = nu;
+    }
+    _mm512_storeu_si512(x + s, u);
+    _mm512_storeu_si512(x + s + 16, v);
+  }
+}
+
+// A whole transform of 32 <= n <= block values, in cache: the layers from n / 2
+// down to 16 two at a time (the first alone if their count is odd), then the
+// small ones; the inverse the other way round.
+PATHCOUNT_AVX512 void forward_block(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
+  std::int64_t h = n / 2;
+  if (std::countr_zero(static_cast<std::uint64_t>(n)) % 2 == 1) {  // an odd count of layers >= 16
+    radix2<true, false>(c, x, n, h);
+    h /= 2;
+  }
+  for (; h >= 32; h /= 4) forward_radix4<true>(c, x, n, h / 2);
+  small_layers<false>(c, x, n);
+}
+
+PATHCOUNT_AVX512 void inverse_block(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
+  small_layers<true>(c, x, n);
+  std::int64_t h = 16;
+  for (; 4 * h <= n; h *= 4) inverse_radix4<true>(c, x, n, h);
+  if (2 * h == n) radix2<true, true>(c, x, n, h);
+}
+
+// Above the block: two layers a pass over memory (one when n is twice the
+// block), then each quarter (half) on its own.
+PATHCOUNT_AVX512 void forward_above(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
+  if (n <= block) {
+    forward_block(c, x, n);
+  } else if (n == 2 * block) {
+    radix2<false, false>(c, x, n, n / 2);
+    forward_above(c, x, n / 2);
+    forward_above(c, x + n / 2, n / 2);
+  } else {
+    forward_radix4<false>(c, x, n, n / 4);
+    for (int k = 0; k < 4; ++k) forward_above(c, x + k * (n / 4), n / 4);
+  }
+}
+
+PATHCOUNT_AVX512 void inverse_above(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
+  if (n <= block) {
+    inverse_block(c, x, n);
+  } else if (n == 2 * block) {
+    inverse_above(c, x, n / 2);
+    inverse_above(c, x + n / 2, n / 2);
+    radix2<false, true>(c, x, n, n / 2);
+  } else {
+    for (int k = 0; k < 4; ++k) inverse_above(c, x + k * (n / 4), n / 4);
+    inverse_radix4<false>(c, x, n, n / 4);
+  }
+}
+
+PATHCOUNT_AVX512 void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                              const ntt_prime& q) {
   if (n < 32) {
-    for (std::int64_t h = n / 2; h >= 1; h /= 2)
+    for (std::int64_t h = n / 2; h >= 1; h /= 2) {
       series_ops::scalar_forward_layer(x, n, h, roots, q);
+    }
     return;
   }
-  for (std::int64_t h = n / 2; h >= 16; h /= 2) forward_layer(x, n, h, roots, q);
-  const small_layers t = make_small_layers(roots);
-  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  for (std::int64_t c = 0; c < n; c += 32) {
-    __m512i a = _mm512_loadu_si512(x + c), b = _mm512_loadu_si512(x + c + 16);
-    for (int l = 0; l < 4; ++l) {
-      __m512i u = _mm512_permutex2var_epi32(a, t.u[l], b);
-      __m512i v = _mm512_permutex2var_epi32(a, t.v[l], b);
-      forward_butterfly(u, v, t.w[l], p, p_inv);
-      a = _mm512_permutex2var_epi32(u, t.back_a[l], v);
-      b = _mm512_permutex2var_epi32(u, t.back_b[l], v);
-    }
-    _mm512_storeu_si512(x + c, a);
-    _mm512_storeu_si512(x + c + 16, b);
-  }
+  forward_above(make_ctx(roots, n, q), x, n);
 }
 
-PATHCOUNT_AVX512 void inverse_block(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
-                                    const ntt_prime& q) {
+PATHCOUNT_AVX512 void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
+                              const ntt_prime& q) {
   if (n < 32) {
     for (std::int64_t h = 1; h < n; h *= 2) series_ops::scalar_inverse_layer(x, n, h, roots, q);
     return;
   }
-  const small_layers t = make_small_layers(roots);
+  inverse_above(make_ctx(roots, n, q), x, n);
+}
+
+PATHCOUNT_AVX512 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
+                                std::uint32_t c, const ntt_prime& q) {
   const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  for (std::int64_t c = 0; c < n; c += 32) {
-    __m512i a = _mm512_loadu_si512(x + c), b = _mm512_loadu_si512(x + c + 16);
-    for (int l = 3; l >= 0; --l) {
-      __m512i u = _mm512_permutex2var_epi32(a, t.u[l], b);
-      __m512i v = _mm512_permutex2var_epi32(a, t.v[l], b);
-      inverse_butterfly(u, v, t.w[l], p, p_inv);
-      a = _mm512_permutex2var_epi32(u, t.back_a[l], v);
-      b = _mm512_permutex2var_epi32(u, t.back_b[l], v);
-    }
-    _mm512_storeu_si512(x + c, a);
-    _mm512_storeu_si512(x + c + 16, b);
+  const __m512i cv = _mm512_set1_epi32(static_cast<int>(c));
+  const __m512i c_pre = _mm512_set1_epi32(static_cast<int>(c * q.p_inv));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(dst + i, mont_by(_mm512_loadu_si512(src + i), cv, c_pre, p));
   }
-  for (std::int64_t h = 16; h < n; h *= 2) inverse_layer(x, n, h, roots, q);
-}
-
-void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
-  series_ops::forward_by_halves(x, n, roots, q, forward_layer, forward_block);
-}
-
-void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q) {
-  series_ops::inverse_by_halves(x, n, roots, q, inverse_layer, inverse_block);
+  scalar_series.mul_const(dst + i, src + i, n - i, c, q);
 }
 
 PATHCOUNT_AVX512 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n,

@@ -341,148 +341,165 @@ PATHCOUNT_AVX2 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std:
 // - `table_roots` reads the table itself and multiplies by Montgomery's rule
 //   (6 multiplications, one of them for the root), for the top layers, whose
 //   roots are read once or a few times each.
-// Both take any 32-bit x and return x w mod p in [0, p).
+// Both take any 32-bit x and return x w mod p in [0, p). The products come K at
+// a time, step by step, so that K independent chains sit side by side in the
+// instruction stream (one chain alone is longer than the core's window hides).
 
 // Roots up to this index are copied in Shoup's form (12 bytes a root).
 constexpr std::int64_t shoup_roots_max = std::int64_t{1} << 15;
 
 struct shoup_roots {
   const shoup_lanes* t;  // t[i / 8] holds roots[i, i + 8) for 8 <= i < the copy's end
-  using factor = shoup_factor;
-  PATHCOUNT_AVX2 factor root(std::int64_t i) const { return load_factor(t[i / 8]); }
-  PATHCOUNT_AVX2 static __m256i mul(__m256i x, const factor& f, __m256i p) {
-    return shoup_mul(x, f, p);
+  using factor = const shoup_lanes*;
+  using cursor = const shoup_lanes*;
+  cursor at(std::int64_t i) const { return t + i / 8; }
+  // The factor v vectors on from c.
+  static factor get(cursor c, std::int64_t v) { return c + v; }
+  template <int K>
+  PATHCOUNT_AVX2 static void mul(__m256i (&x)[K], const factor (&f)[K], __m256i p) {
+    __m256i q_even[K], q_odd[K];
+    for (int k = 0; k < K; ++k) q_even[k] = _mm256_mul_epu32(x[k], load(f[k]->k.v));
+    for (int k = 0; k < K; ++k) q_odd[k] = _mm256_mul_epu32(odd_down(x[k]), load(f[k]->k_odd.v));
+    for (int k = 0; k < K; ++k) q_even[k] = _mm256_blend_epi32(odd_down(q_even[k]), q_odd[k], 0xAA);
+    for (int k = 0; k < K; ++k)
+      x[k] = _mm256_sub_epi32(_mm256_mullo_epi32(x[k], load(f[k]->w.v)),
+                              _mm256_mullo_epi32(q_even[k], p));
+    for (int k = 0; k < K; ++k) x[k] = reduce_once(x[k], p);
   }
-};
-
-struct mont_factor {
-  __m256i w, w_odd, w_p_inv;  // W, W's odd lanes moved down, W p^-1 mod 2^32
 };
 
 struct table_roots {
   const std::uint32_t* roots;
   __m256i p_inv;
-  using factor = mont_factor;
-  PATHCOUNT_AVX2 factor root(std::int64_t i) const {
-    const __m256i w = load(roots + i);
-    return {w, odd_down(w), _mm256_mullo_epi32(w, p_inv)};
-  }
+  using factor = const std::uint32_t*;
+  using cursor = const std::uint32_t*;
+  cursor at(std::int64_t i) const { return roots + i; }
+  static factor get(cursor c, std::int64_t v) { return c + 8 * v; }
   // m = x W p^-1 makes x W - m p a multiple of 2^32 in each lane, so the 64-bit
   // differences' high halves are x W / 2^32 mod p, in (-p, p).
-  PATHCOUNT_AVX2 static __m256i mul(__m256i x, const factor& f, __m256i p) {
-    const __m256i m = _mm256_mullo_epi32(x, f.w_p_inv);
-    const __m256i d_even = _mm256_sub_epi64(_mm256_mul_epu32(x, f.w), _mm256_mul_epu32(m, p));
-    const __m256i d_odd =
-        _mm256_sub_epi64(_mm256_mul_epu32(odd_down(x), f.w_odd), _mm256_mul_epu32(odd_down(m), p));
-    const __m256i r = _mm256_blend_epi32(odd_down(d_even), d_odd, 0xAA);
-    return _mm256_min_epu32(r, _mm256_add_epi32(r, p));  // (-p, p) -> [0, p)
+  template <int K>
+  PATHCOUNT_AVX2 void mul(__m256i (&x)[K], const factor (&f)[K], __m256i p) const {
+    __m256i m[K], d_even[K], d_odd[K];
+    for (int k = 0; k < K; ++k)
+      m[k] = _mm256_mullo_epi32(x[k], _mm256_mullo_epi32(load(f[k]), p_inv));
+    for (int k = 0; k < K; ++k)
+      d_even[k] = _mm256_sub_epi64(_mm256_mul_epu32(x[k], load(f[k])), _mm256_mul_epu32(m[k], p));
+    for (int k = 0; k < K; ++k)
+      d_odd[k] = _mm256_sub_epi64(_mm256_mul_epu32(odd_down(x[k]), odd_down(load(f[k]))),
+                                  _mm256_mul_epu32(odd_down(m[k]), p));
+    for (int k = 0; k < K; ++k) {
+      const __m256i r = _mm256_blend_epi32(odd_down(d_even[k]), d_odd[k], 0xAA);
+      x[k] = _mm256_min_epu32(r, _mm256_add_epi32(r, p));  // (-p, p) -> [0, p)
+    }
   }
 };
 
-// ---- Butterflies on values in [0, p) -----------------------------------------
+// ---- Butterflies on values in [0, p), K at a time ---------------------------------
 // Forward (decimation in frequency): (u, v) -> (u + v, (u - v) w).
-template <class Roots>
-PATHCOUNT_AVX2 inline void forward_butterfly(__m256i& u, __m256i& v,
-                                             const typename Roots::factor& w, __m256i p) {
-  const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(u, v), p);  // (0, 2p)
-  u = reduce_once(_mm256_add_epi32(u, v), p);
-  v = Roots::mul(d, w, p);
+template <class Roots, int K>
+PATHCOUNT_AVX2 inline void forward_butterflies(const Roots& roots, __m256i (&u)[K], __m256i (&v)[K],
+                                               const typename Roots::factor (&w)[K], __m256i p) {
+  for (int k = 0; k < K; ++k) {
+    const __m256i d = _mm256_add_epi32(_mm256_sub_epi32(u[k], v[k]), p);  // (0, 2p)
+    u[k] = reduce_once(_mm256_add_epi32(u[k], v[k]), p);
+    v[k] = d;
+  }
+  roots.mul(v, w, p);
 }
 
 // Inverse (decimation in time): (u, v) -> (u + v w, u - v w).
-template <class Roots>
-PATHCOUNT_AVX2 inline void inverse_butterfly(__m256i& u, __m256i& v,
-                                             const typename Roots::factor& w, __m256i p) {
-  const __m256i t = Roots::mul(v, w, p);
-  const __m256i d = _mm256_sub_epi32(u, t);
-  u = reduce_once(_mm256_add_epi32(u, t), p);
-  v = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
+template <class Roots, int K>
+PATHCOUNT_AVX2 inline void inverse_butterflies(const Roots& roots, __m256i (&u)[K], __m256i (&v)[K],
+                                               const typename Roots::factor (&w)[K], __m256i p) {
+  roots.mul(v, w, p);
+  for (int k = 0; k < K; ++k) {
+    const __m256i d = _mm256_sub_epi32(u[k], v[k]);
+    u[k] = reduce_once(_mm256_add_epi32(u[k], v[k]), p);
+    v[k] = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
+  }
 }
 
 // The same with w = 1 (the table's roots[1] is R mod p, 1 in Montgomery form).
-PATHCOUNT_AVX2 inline void forward_butterfly_unit(__m256i& u, __m256i& v, __m256i p) {
-  const __m256i d = _mm256_sub_epi32(u, v);
-  u = reduce_once(_mm256_add_epi32(u, v), p);
-  v = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
-}
-
-PATHCOUNT_AVX2 inline void inverse_butterfly_unit(__m256i& u, __m256i& v, __m256i p) {
-  forward_butterfly_unit(u, v, p);
+template <int K>
+PATHCOUNT_AVX2 inline void unit_butterflies(__m256i (&u)[K], __m256i (&v)[K], __m256i p) {
+  for (int k = 0; k < K; ++k) {
+    const __m256i d = _mm256_sub_epi32(u[k], v[k]);
+    u[k] = reduce_once(_mm256_add_epi32(u[k], v[k]), p);
+    v[k] = _mm256_min_epu32(d, _mm256_add_epi32(d, p));
+  }
 }
 
 // ---- Passes over memory -------------------------------------------------------
-// Layer h alone over x[0, len): butterflies (s + j, s + j + h), roots[h + j].
-template <class Roots>
-PATHCOUNT_AVX2 void forward_pass2(std::uint32_t* x, std::int64_t len, std::int64_t h,
-                                  const Roots& roots, __m256i p) {
+// Layer h alone over x[0, len): butterflies (s + j, s + j + h), roots[h + j];
+// two vectors of j at a time (h >= 16).
+template <bool Inverse, class Roots>
+PATHCOUNT_AVX2 void pass2(std::uint32_t* x, std::int64_t len, std::int64_t h, const Roots& roots,
+                          __m256i p) {
+  const typename Roots::cursor r = roots.at(h);
   for (std::int64_t s = 0; s < len; s += 2 * h) {
     std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < h; j += 8) {
-      __m256i u = load(y + j), v = load(y + j + h);
-      forward_butterfly<Roots>(u, v, roots.root(h + j), p);
-      store(y + j, u);
-      store(y + j + h, v);
+    for (std::int64_t j = 0; j < h; j += 16) {
+      __m256i u[2] = {load(y + j), load(y + j + 8)};
+      __m256i v[2] = {load(y + j + h), load(y + j + h + 8)};
+      const typename Roots::factor w[2] = {Roots::get(r, j / 8), Roots::get(r, j / 8 + 1)};
+      if constexpr (Inverse) {
+        inverse_butterflies(roots, u, v, w, p);
+      } else {
+        forward_butterflies(roots, u, v, w, p);
+      }
+      store(y + j, u[0]);
+      store(y + j + 8, u[1]);
+      store(y + j + h, v[0]);
+      store(y + j + h + 8, v[1]);
     }
   }
 }
 
-template <class Roots>
-PATHCOUNT_AVX2 void inverse_pass2(std::uint32_t* x, std::int64_t len, std::int64_t h,
-                                  const Roots& roots, __m256i p) {
-  for (std::int64_t s = 0; s < len; s += 2 * h) {
-    std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < h; j += 8) {
-      __m256i u = load(y + j), v = load(y + j + h);
-      inverse_butterfly<Roots>(u, v, roots.root(h + j), p);
-      store(y + j, u);
-      store(y + j + h, v);
-    }
-  }
-}
-
-// Layers h and h / 2 in one pass (h >= 16): the four values s + j + {0, 1, 2,
-// 3} h / 2 meet in layer h by roots[h + j] and roots[h + j + h / 2], then in
-// layer h / 2 by roots[h / 2 + j].
-template <class Roots>
-PATHCOUNT_AVX2 void forward_pass4(std::uint32_t* x, std::int64_t len, std::int64_t h,
-                                  const Roots& roots, __m256i p) {
+// Layers h and h / 2 in one pass (h >= 32): the four values s + j + {0, 1, 2,
+// 3} h / 2 meet in layer h by roots[h + j] and roots[h + j + h / 2], and in
+// layer h / 2 by roots[h / 2 + j]. Two vectors of j at a time, their steps
+// interleaved: one unit's chain of products is longer than the core's window
+// covers.
+template <bool Inverse, class Roots>
+PATHCOUNT_AVX2 void pass4(std::uint32_t* x, std::int64_t len, std::int64_t h, const Roots& roots,
+                          __m256i p) {
   const std::int64_t g = h / 2;
+  const typename Roots::cursor r_low = roots.at(h), r_high = roots.at(h + g), r_next = roots.at(g);
   for (std::int64_t s = 0; s < len; s += 2 * h) {
     std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < g; j += 8) {
-      __m256i a0 = load(y + j), a1 = load(y + j + g), a2 = load(y + j + h),
-              a3 = load(y + j + h + g);
-      forward_butterfly<Roots>(a0, a2, roots.root(h + j), p);
-      forward_butterfly<Roots>(a1, a3, roots.root(h + j + g), p);
-      const typename Roots::factor w = roots.root(g + j);
-      forward_butterfly<Roots>(a0, a1, w, p);
-      forward_butterfly<Roots>(a2, a3, w, p);
-      store(y + j, a0);
-      store(y + j + g, a1);
-      store(y + j + h, a2);
-      store(y + j + h + g, a3);
-    }
-  }
-}
-
-template <class Roots>
-PATHCOUNT_AVX2 void inverse_pass4(std::uint32_t* x, std::int64_t len, std::int64_t h,
-                                  const Roots& roots, __m256i p) {
-  const std::int64_t g = h / 2;
-  for (std::int64_t s = 0; s < len; s += 2 * h) {
-    std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < g; j += 8) {
-      __m256i a0 = load(y + j), a1 = load(y + j + g), a2 = load(y + j + h),
-              a3 = load(y + j + h + g);
-      const typename Roots::factor w = roots.root(g + j);
-      inverse_butterfly<Roots>(a0, a1, w, p);
-      inverse_butterfly<Roots>(a2, a3, w, p);
-      inverse_butterfly<Roots>(a0, a2, roots.root(h + j), p);
-      inverse_butterfly<Roots>(a1, a3, roots.root(h + j + g), p);
-      store(y + j, a0);
-      store(y + j + g, a1);
-      store(y + j + h, a2);
-      store(y + j + h + g, a3);
+    for (std::int64_t j = 0; j < g; j += 16) {
+      const std::int64_t v = j / 8;
+      std::uint32_t* z[2] = {y + j, y + j + 8};
+      // a[i][t]: value t h / 2 of unit i.
+      __m256i a[2][4];
+      for (int i = 0; i < 2; ++i)
+        for (int t = 0; t < 4; ++t) a[i][t] = load(z[i] + t * g);
+      typename Roots::factor top[2][2], next[2][2];
+      for (int i = 0; i < 2; ++i) {
+        top[i][0] = Roots::get(r_low, v + i);
+        top[i][1] = Roots::get(r_high, v + i);
+        next[i][0] = next[i][1] = Roots::get(r_next, v + i);
+      }
+      for (int step = 0; step < 2; ++step) {
+        // Forward: layer h, then h / 2; inverse: the other way round.
+        const bool layer_h = (step == 0) != Inverse;
+        for (int i = 0; i < 2; ++i) {
+          __m256i u[2], w[2];
+          const int t0 = layer_h ? 0 : 0, t1 = layer_h ? 1 : 2;  // the pairs' first values
+          const int d = layer_h ? 2 : 1;                         // and their partners' distance
+          u[0] = a[i][t0], u[1] = a[i][t1];
+          w[0] = a[i][t0 + d], w[1] = a[i][t1 + d];
+          if constexpr (Inverse) {
+            inverse_butterflies(roots, u, w, layer_h ? top[i] : next[i], p);
+          } else {
+            forward_butterflies(roots, u, w, layer_h ? top[i] : next[i], p);
+          }
+          a[i][t0] = u[0], a[i][t1] = u[1];
+          a[i][t0 + d] = w[0], a[i][t1 + d] = w[1];
+        }
+      }
+      for (int i = 0; i < 2; ++i)
+        for (int t = 0; t < 4; ++t) store(z[i] + t * g, a[i][t]);
     }
   }
 }
@@ -499,7 +516,7 @@ PATHCOUNT_AVX2 void inverse_pass4(std::uint32_t* x, std::int64_t len, std::int64
 //            layer 2's u and v);
 // and back by 32-bit unpacks (to layer 2's order), 64-bit unpacks (layer 4's)
 // and the permutes (natural). 12 shuffles for 4 layers of 16 values. The
-// inverse runs the same steps backwards.
+// inverse runs the same steps backwards. K chunks of 16 at a time.
 struct small_roots {
   shoup_lanes w8, w4, w2, w1;  // the roots of each layer in the lanes' order above
   bool unit1;                  // roots[1] is R mod p: layer 1 multiplies by 1
@@ -511,54 +528,103 @@ PATHCOUNT_AVX2 inline __m256i shufps(__m256i a, __m256i b, int odd) {
                                  : _mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-template <bool Unit1>
-PATHCOUNT_AVX2 inline void forward_chunk16(std::uint32_t* x, const small_roots& r, __m256i p) {
-  __m256i a = load(x), b = load(x + 8);
-  forward_butterfly<shoup_roots>(a, b, load_factor(r.w8), p);
-  __m256i u = _mm256_permute2x128_si256(a, b, 0x20), v = _mm256_permute2x128_si256(a, b, 0x31);
-  forward_butterfly<shoup_roots>(u, v, load_factor(r.w4), p);
-  a = _mm256_unpacklo_epi64(u, v);
-  b = _mm256_unpackhi_epi64(u, v);
-  forward_butterfly<shoup_roots>(a, b, load_factor(r.w2), p);
-  u = shufps(a, b, 0);
-  v = shufps(a, b, 1);
-  if constexpr (Unit1) {
-    forward_butterfly_unit(u, v, p);
-  } else {
-    forward_butterfly<shoup_roots>(u, v, load_factor(r.w1), p);
-  }
-  a = _mm256_unpacklo_epi32(u, v);
-  b = _mm256_unpackhi_epi32(u, v);
-  u = _mm256_unpacklo_epi64(a, b);
-  v = _mm256_unpackhi_epi64(a, b);
-  store(x, _mm256_permute2x128_si256(u, v, 0x20));
-  store(x + 8, _mm256_permute2x128_si256(u, v, 0x31));
+template <int K>
+inline void splat_factor(shoup_roots::factor (&f)[K], const shoup_lanes& l) {
+  for (int k = 0; k < K; ++k) f[k] = &l;
 }
 
-template <bool Unit1>
-PATHCOUNT_AVX2 inline void inverse_chunk16(std::uint32_t* x, const small_roots& r, __m256i p) {
-  __m256i a = load(x), b = load(x + 8);
-  __m256i u = _mm256_permute2x128_si256(a, b, 0x20), v = _mm256_permute2x128_si256(a, b, 0x31);
-  a = _mm256_unpacklo_epi64(u, v);
-  b = _mm256_unpackhi_epi64(u, v);
-  u = shufps(a, b, 0);
-  v = shufps(a, b, 1);
-  if constexpr (Unit1) {
-    inverse_butterfly_unit(u, v, p);
-  } else {
-    inverse_butterfly<shoup_roots>(u, v, load_factor(r.w1), p);
+template <bool Unit1, int K>
+PATHCOUNT_AVX2 inline void forward_chunks(std::uint32_t* x, const small_roots& r, __m256i p) {
+  __m256i a[K], b[K], u[K], v[K];
+  shoup_roots::factor f[K];
+  for (int k = 0; k < K; ++k) a[k] = load(x + 16 * k), b[k] = load(x + 16 * k + 8);
+  splat_factor(f, r.w8);
+  forward_butterflies(shoup_roots{}, a, b, f, p);
+  for (int k = 0; k < K; ++k) {
+    u[k] = _mm256_permute2x128_si256(a[k], b[k], 0x20);
+    v[k] = _mm256_permute2x128_si256(a[k], b[k], 0x31);
   }
-  a = _mm256_unpacklo_epi32(u, v);
-  b = _mm256_unpackhi_epi32(u, v);
-  inverse_butterfly<shoup_roots>(a, b, load_factor(r.w2), p);
-  u = _mm256_unpacklo_epi64(a, b);
-  v = _mm256_unpackhi_epi64(a, b);
-  inverse_butterfly<shoup_roots>(u, v, load_factor(r.w4), p);
-  a = _mm256_permute2x128_si256(u, v, 0x20);
-  b = _mm256_permute2x128_si256(u, v, 0x31);
-  inverse_butterfly<shoup_roots>(a, b, load_factor(r.w8), p);
-  store(x, a);
-  store(x + 8, b);
+  splat_factor(f, r.w4);
+  forward_butterflies(shoup_roots{}, u, v, f, p);
+  for (int k = 0; k < K; ++k) {
+    a[k] = _mm256_unpacklo_epi64(u[k], v[k]);
+    b[k] = _mm256_unpackhi_epi64(u[k], v[k]);
+  }
+  splat_factor(f, r.w2);
+  forward_butterflies(shoup_roots{}, a, b, f, p);
+  for (int k = 0; k < K; ++k) {
+    u[k] = shufps(a[k], b[k], 0);
+    v[k] = shufps(a[k], b[k], 1);
+  }
+  if constexpr (Unit1) {
+    unit_butterflies(u, v, p);
+  } else {
+    splat_factor(f, r.w1);
+    forward_butterflies(shoup_roots{}, u, v, f, p);
+  }
+  for (int k = 0; k < K; ++k) {
+    a[k] = _mm256_unpacklo_epi32(u[k], v[k]);
+    b[k] = _mm256_unpackhi_epi32(u[k], v[k]);
+    u[k] = _mm256_unpacklo_epi64(a[k], b[k]);
+    v[k] = _mm256_unpackhi_epi64(a[k], b[k]);
+    store(x + 16 * k, _mm256_permute2x128_si256(u[k], v[k], 0x20));
+    store(x + 16 * k + 8, _mm256_permute2x128_si256(u[k], v[k], 0x31));
+  }
+}
+
+template <bool Unit1, int K>
+PATHCOUNT_AVX2 inline void inverse_chunks(std::uint32_t* x, const small_roots& r, __m256i p) {
+  __m256i a[K], b[K], u[K], v[K];
+  shoup_roots::factor f[K];
+  for (int k = 0; k < K; ++k) {
+    a[k] = load(x + 16 * k);
+    b[k] = load(x + 16 * k + 8);
+    u[k] = _mm256_permute2x128_si256(a[k], b[k], 0x20);
+    v[k] = _mm256_permute2x128_si256(a[k], b[k], 0x31);
+    a[k] = _mm256_unpacklo_epi64(u[k], v[k]);
+    b[k] = _mm256_unpackhi_epi64(u[k], v[k]);
+    u[k] = shufps(a[k], b[k], 0);
+    v[k] = shufps(a[k], b[k], 1);
+  }
+  if constexpr (Unit1) {
+    unit_butterflies(u, v, p);
+  } else {
+    splat_factor(f, r.w1);
+    inverse_butterflies(shoup_roots{}, u, v, f, p);
+  }
+  for (int k = 0; k < K; ++k) {
+    a[k] = _mm256_unpacklo_epi32(u[k], v[k]);
+    b[k] = _mm256_unpackhi_epi32(u[k], v[k]);
+  }
+  splat_factor(f, r.w2);
+  inverse_butterflies(shoup_roots{}, a, b, f, p);
+  for (int k = 0; k < K; ++k) {
+    u[k] = _mm256_unpacklo_epi64(a[k], b[k]);
+    v[k] = _mm256_unpackhi_epi64(a[k], b[k]);
+  }
+  splat_factor(f, r.w4);
+  inverse_butterflies(shoup_roots{}, u, v, f, p);
+  for (int k = 0; k < K; ++k) {
+    a[k] = _mm256_permute2x128_si256(u[k], v[k], 0x20);
+    b[k] = _mm256_permute2x128_si256(u[k], v[k], 0x31);
+  }
+  splat_factor(f, r.w8);
+  inverse_butterflies(shoup_roots{}, a, b, f, p);
+  for (int k = 0; k < K; ++k) {
+    store(x + 16 * k, a[k]);
+    store(x + 16 * k + 8, b[k]);
+  }
+}
+
+// Chunks of 16 over x[0, n), two at a time (n is a multiple of 16).
+template <bool Inverse, bool Unit1>
+PATHCOUNT_AVX2 void last_layers(std::uint32_t* x, std::int64_t n, const small_roots& r, __m256i p) {
+  std::int64_t s = 0;
+  for (; s + 32 <= n; s += 32) {
+    Inverse ? inverse_chunks<Unit1, 2>(x + s, r, p) : forward_chunks<Unit1, 2>(x + s, r, p);
+  }
+  if (s < n)
+    Inverse ? inverse_chunks<Unit1, 1>(x + s, r, p) : forward_chunks<Unit1, 1>(x + s, r, p);
 }
 
 // ---- One call's copy of the roots ----------------------------------------------
@@ -610,23 +676,23 @@ PATHCOUNT_AVX2 void forward_block(std::uint32_t* x, std::int64_t n, const call_r
   int layers = 0;
   for (std::int64_t g = h; g >= 16; g /= 2) ++layers;
   if (layers % 2 == 1) {
-    forward_pass2(x, n, h, roots, p);
+    pass2<false>(x, n, h, roots, p);
     h /= 2;
   }
-  for (; h >= 16; h /= 4) forward_pass4(x, n, h, roots, p);
-  for (std::int64_t s = 0; s < n; s += 16) forward_chunk16<Unit1>(x + s, c.small, p);
+  for (; h >= 16; h /= 4) pass4<false>(x, n, h, roots, p);
+  last_layers<false, Unit1>(x, n, c.small, p);
 }
 
 template <bool Unit1>
 PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const call_roots& c,
                                   __m256i p) {
   const shoup_roots roots{c.shoup.data()};
-  for (std::int64_t s = 0; s < n; s += 16) inverse_chunk16<Unit1>(x + s, c.small, p);
+  last_layers<true, Unit1>(x, n, c.small, p);
   int layers = 0;
   for (std::int64_t g = n / 2; g >= 16; g /= 2) ++layers;
   std::int64_t h = 32;
-  for (int l = 0; l + 2 <= layers; l += 2, h *= 4) inverse_pass4(x, n, h, roots, p);
-  if (layers % 2 == 1) inverse_pass2(x, n, n / 2, roots, p);
+  for (int l = 0; l + 2 <= layers; l += 2, h *= 4) pass4<true>(x, n, h, roots, p);
+  if (layers % 2 == 1) pass2<true>(x, n, n / 2, roots, p);
 }
 
 // Above the block: the top two layers in one pass over all n values (one when
@@ -643,10 +709,10 @@ PATHCOUNT_AVX2 void forward_walk(std::uint32_t* x, std::int64_t n, const std::ui
   const int parts = n >= 4 * block ? 4 : 2;
   if (n <= shoup_roots_max) {
     const shoup_roots roots{c.shoup.data()};
-    parts == 4 ? forward_pass4(x, n, n / 2, roots, p) : forward_pass2(x, n, n / 2, roots, p);
+    parts == 4 ? pass4<false>(x, n, n / 2, roots, p) : pass2<false>(x, n, n / 2, roots, p);
   } else {
     const table_roots roots{table, p_inv};
-    parts == 4 ? forward_pass4(x, n, n / 2, roots, p) : forward_pass2(x, n, n / 2, roots, p);
+    parts == 4 ? pass4<false>(x, n, n / 2, roots, p) : pass2<false>(x, n, n / 2, roots, p);
   }
   for (int i = 0; i < parts; ++i)
     forward_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
@@ -665,10 +731,10 @@ PATHCOUNT_AVX2 void inverse_walk(std::uint32_t* x, std::int64_t n, const std::ui
     inverse_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
   if (n <= shoup_roots_max) {
     const shoup_roots roots{c.shoup.data()};
-    parts == 4 ? inverse_pass4(x, n, n / 2, roots, p) : inverse_pass2(x, n, n / 2, roots, p);
+    parts == 4 ? pass4<true>(x, n, n / 2, roots, p) : pass2<true>(x, n, n / 2, roots, p);
   } else {
     const table_roots roots{table, p_inv};
-    parts == 4 ? inverse_pass4(x, n, n / 2, roots, p) : inverse_pass2(x, n, n / 2, roots, p);
+    parts == 4 ? pass4<true>(x, n, n / 2, roots, p) : pass2<true>(x, n, n / 2, roots, p);
   }
 }
 

@@ -317,6 +317,43 @@ TEST_P(PeriodicOddPieces, NewtonFactorSolvesItsEquation) {
   }
 }
 
+// The smallest precision at which the algebra's products are transforms (and
+// Newton's steps take split transforms) for this set.
+i64 transform_switch(const series_kernels& k) {
+  i64 n = 1;
+  while (!transform_pays(n, n, 0, n, k)) ++n;
+  return n;
+}
+
+// Newton's steps either side of the switch to split transforms, and a last step
+// that is split while the one before is not: the factor solves its equation,
+// and gamma^m and 1 / (1 - u), moved to the last q, are what the algebra of
+// that q makes of them.
+TEST_P(PeriodicOddPieces, NewtonFactorAtTheSplitSwitch) {
+  const i64 s = transform_switch(set_series());
+  for (const i64 r : {1, 3, 5, 101}) {
+    for (const i64 n : {s - 1, s, s + 1, 2 * s - 2, 2 * s - 1, 2 * s, 2 * s + 1}) {
+      const kernel_factor f = factor_kernel(r, n, set_series());
+      quadratic_algebra alg(f.e1.data(), f.e2.data(), n, set_series());
+      const quad_element lambda = alg.one_minus_u_inverse();
+      quad_element gamma;
+      alg.square(lambda, gamma);
+      alg.multiply(gamma, alg.constant(1, 1), gamma);
+      const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
+      for (i64 j = 1; j < n; ++j) {
+        ASSERT_EQ(f.e1[static_cast<std::size_t>(j)], phi.b[static_cast<std::size_t>(j - 1)])
+            << "R = " << r << ", n = " << n << " (switch " << s << "), e1 term " << j;
+        ASSERT_EQ(f.e2[static_cast<std::size_t>(j)], 0u - phi.a[static_cast<std::size_t>(j - 1)])
+            << "R = " << r << ", n = " << n << " (switch " << s << "), e2 term " << j;
+      }
+      ASSERT_TRUE(same(f.gamma_half, alg.power(gamma, static_cast<std::uint64_t>(r / 2))))
+          << "gamma^m, R = " << r << ", n = " << n << " (switch " << s << ")";
+      ASSERT_TRUE(same(f.one_minus_u_inverse, lambda))
+          << "1 / (1 - u), R = " << r << ", n = " << n << " (switch " << s << ")";
+    }
+  }
+}
+
 // A staircase of period r in its own terms: rows from `start` (any parity)
 // hold column 0 alone up to `corner1` - 1, then each run of r rows opens one
 // column, up to column w; the target row is e2, at or past the last corner.

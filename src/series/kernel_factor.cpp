@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <initializer_list>
 #include <memory>
 
 #include "control/stop.h"
@@ -21,6 +22,8 @@
 namespace pathcount {
 
 namespace {
+
+using side = spectrum::side;
 
 quad_element truncated(const quad_element& x, i64 n) {
   return {std::vector<u32>(x.a.begin(), x.a.begin() + n),
@@ -160,6 +163,191 @@ powers powers_of_gamma(dual_algebra& alg, i64 period) {
   return {std::move(lambda), std::move(r), std::move(phi)};
 }
 
+// ---- The same powering on split transforms --------------------------------
+//
+// Where the transform pays, an element x at precision p = h + pt (pt <= h) is
+// taken as x0 + t^h x1, x0 of h terms and x1 of pt, each transformed at the
+// length 2^k >= 2h - 1 that holds x0 y0 whole. Then
+//   x y mod t^p = x0 y0 + t^h (x0 y1 + x1 y0 mod t^pt),
+// two windows of the same transforms, half as long as those of x y itself:
+// the products cost what they would at full length, but the transforms of x0
+// are those of x cut to pt terms that the derivative's products need (free,
+// where the algebras above make them again at their own length). e1 and e2
+// are 0 from t^h on during the step, so only their low parts are products.
+class split_algebra {
+ public:
+  split_algebra(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h, i64 pt,
+                const series_kernels& k)
+      : h_(h), pt_(pt), p_(h + pt), log_(ceil_log2(std::max(2 * h - 1, h + pt))), k_(&k) {
+    assert(pt >= 1 && pt <= h);
+    std::vector<u32> minus_e2(sz(h));
+    for (i64 j = 0; j < h; ++j) minus_e2[sz(j)] = 0u - e2[sz(j)];
+    e1_.assign(e1.data(), h, 0, log_, side::left, k);
+    minus_e2_.assign(minus_e2.data(), h, 0, log_, side::left, k);
+    row_.resize(sz(p_));
+    cross_.resize(sz(pt_));
+  }
+
+  i64 precision() const { return p_; }
+  i64 slope_precision() const { return pt_; }
+
+  // A base of the powering: its parts g_a, -e2 g_b, g_b, g_a + e1 g_b (value,
+  // low and high) and those of its derivative, transformed once.
+  struct factor {
+    spectrum a0, a1, m0, m1, b0, b1, c0, c1;  // value parts
+    spectrum da, dm, db, dc, minus_b;         // the derivative's, and -g_b
+  };
+
+  void make_factor(const dual& g, factor& f) {
+    const i64 h = h_, pt = pt_, p = p_;
+    f.b0.assign(g.v.b.data(), h, 0, log_, side::right, *k_);
+    f.b1.assign(g.v.b.data() + h, pt, 0, log_, side::right, *k_);
+    f.a0.assign(g.v.a.data(), h, 0, log_, side::right, *k_);
+    f.a1.assign(g.v.a.data() + h, pt, 0, log_, side::right, *k_);
+    std::vector<u32> m(sz(p)), c(sz(p));
+    low_and_high({&minus_e2_, &f.b0}, {&minus_e2_, &f.b1}, m.data());
+    low_and_high({&e1_, &f.b0}, {&e1_, &f.b1}, c.data());
+    for (i64 j = 0; j < p; ++j) c[sz(j)] += g.v.a[sz(j)];
+    f.m0.assign(m.data(), h, 0, log_, side::right, *k_);
+    f.m1.assign(m.data() + h, pt, 0, log_, side::right, *k_);
+    f.c0.assign(c.data(), h, 0, log_, side::right, *k_);
+    f.c1.assign(c.data() + h, pt, 0, log_, side::right, *k_);
+    f.db.assign(g.d.b.data(), pt, 0, log_, side::right, *k_);
+    f.da.assign(g.d.a.data(), pt, 0, log_, side::right, *k_);
+    std::vector<u32> dm(sz(pt)), dc(sz(pt)), nb(sz(pt));
+    window({&minus_e2_, &f.db}, pt, dm.data());
+    window({&e1_, &f.db}, pt, dc.data());
+    for (i64 j = 0; j < pt; ++j) {
+      dc[sz(j)] += g.d.a[sz(j)];
+      nb[sz(j)] = 0u - g.v.b[sz(j)];
+    }
+    f.dm.assign(dm.data(), pt, 0, log_, side::right, *k_);
+    f.dc.assign(dc.data(), pt, 0, log_, side::right, *k_);
+    f.minus_b.assign(nb.data(), pt, 0, log_, side::right, *k_);
+  }
+
+  // x^2 and 2 x x' - x_b^2 (the derivative, in the part without u).
+  dual square(const dual& x) {
+    const i64 h = h_, pt = pt_, p = p_;
+    const u32* a = x.v.a.data();
+    const u32* b = x.v.b.data();
+    a0l_.assign(a, h, 0, log_, side::left, *k_);
+    b0l_.assign(b, h, 0, log_, side::left, *k_);
+    w_[0].assign(a, h, 0, log_, side::right, *k_);       // a0
+    w_[1].assign(a + h, pt, 0, log_, side::right, *k_);  // a1
+    w_[2].assign(b, h, 0, log_, side::right, *k_);       // b0
+    w_[3].assign(b + h, pt, 0, log_, side::right, *k_);  // b1
+    // bb = x_b^2 mod t^p, made again for its products by e1 and -e2.
+    std::vector<u32> bb(sz(p));
+    low_and_high({&b0l_, &w_[2]}, {&b0l_, &w_[3], &b0l_, &w_[3]}, bb.data());
+    w_[4].assign(bb.data(), h, 0, log_, side::right, *k_);
+    w_[5].assign(bb.data() + h, pt, 0, log_, side::right, *k_);
+    dual r;
+    r.v.a.resize(sz(p));
+    r.v.b.resize(sz(p));
+    low_and_high({&a0l_, &w_[0], &minus_e2_, &w_[4]},
+                 {&a0l_, &w_[1], &a0l_, &w_[1], &minus_e2_, &w_[5]}, r.v.a.data());
+    low_and_high({&a0l_, &w_[2], &a0l_, &w_[2], &e1_, &w_[4]},
+                 {&a0l_, &w_[3], &a0l_, &w_[3], &b0l_, &w_[1], &b0l_, &w_[1], &e1_, &w_[5]},
+                 r.v.b.data());
+    // The derivative: x x' from x0 (x cut to h >= pt terms) and x'.
+    w_[0].assign(x.d.a.data(), pt, 0, log_, side::right, *k_);
+    w_[1].assign(x.d.b.data(), pt, 0, log_, side::right, *k_);
+    std::vector<u32> bd(sz(pt));
+    window({&b0l_, &w_[1]}, pt, bd.data());
+    w_[2].assign(bd.data(), pt, 0, log_, side::right, *k_);
+    r.d.a.resize(sz(pt));
+    r.d.b.resize(sz(pt));
+    window({&a0l_, &w_[0], &minus_e2_, &w_[2]}, pt, r.d.a.data());
+    window({&a0l_, &w_[1], &b0l_, &w_[0], &e1_, &w_[2]}, pt, r.d.b.data());
+    for (i64 j = 0; j < pt; ++j) {
+      r.d.a[sz(j)] = 2u * r.d.a[sz(j)] - bb[sz(j)];
+      r.d.b[sz(j)] *= 2u;
+    }
+    return r;
+  }
+
+  // x g; the derivative x' g + x g' - x_b g_b.
+  dual multiply(const dual& x, const factor& g) {
+    const i64 h = h_, pt = pt_, p = p_;
+    const u32* a = x.v.a.data();
+    const u32* b = x.v.b.data();
+    a0l_.assign(a, h, 0, log_, side::left, *k_);
+    b0l_.assign(b, h, 0, log_, side::left, *k_);
+    w_[0].assign(a + h, pt, 0, log_, side::left, *k_);  // a1
+    w_[1].assign(b + h, pt, 0, log_, side::left, *k_);  // b1
+    dual r;
+    r.v.a.resize(sz(p));
+    r.v.b.resize(sz(p));
+    low_and_high({&a0l_, &g.a0, &b0l_, &g.m0},
+                 {&a0l_, &g.a1, &w_[0], &g.a0, &b0l_, &g.m1, &w_[1], &g.m0}, r.v.a.data());
+    low_and_high({&a0l_, &g.b0, &b0l_, &g.c0},
+                 {&a0l_, &g.b1, &w_[0], &g.b0, &b0l_, &g.c1, &w_[1], &g.c0}, r.v.b.data());
+    w_[0].assign(x.d.a.data(), pt, 0, log_, side::left, *k_);
+    w_[1].assign(x.d.b.data(), pt, 0, log_, side::left, *k_);
+    r.d.a.resize(sz(pt));
+    r.d.b.resize(sz(pt));
+    window({&w_[0], &g.a0, &w_[1], &g.m0, &a0l_, &g.da, &b0l_, &g.dm, &b0l_, &g.minus_b}, pt,
+           r.d.a.data());
+    window({&w_[0], &g.b0, &w_[1], &g.c0, &a0l_, &g.db, &b0l_, &g.dc}, pt, r.d.b.data());
+    return r;
+  }
+
+ private:
+  using list = std::initializer_list<const spectrum*>;
+
+  // out[0, count) = the sum of the listed pairs' products.
+  void window(list pairs, i64 count, u32* out) {
+    window_of_sum(pairs.begin(), static_cast<int>(pairs.size() / 2), 0, count, out, *k_);
+  }
+  // out[0, p) = low + t^h high: `low` the products of low parts (whole, 2h - 1
+  // terms, of which p are kept), `high` those with one high part (pt terms).
+  void low_and_high(list low, list high, u32* out) {
+    window(low, p_, out);
+    window(high, pt_, cross_.data());
+    for (i64 j = 0; j < pt_; ++j) out[sz(h_ + j)] += cross_[sz(j)];
+  }
+
+  i64 h_, pt_, p_;
+  int log_;
+  const series_kernels* k_;
+  spectrum e1_, minus_e2_;  // e1 and -e2 mod t^h (the rest is 0), left
+  spectrum a0l_, b0l_;      // x cut to h terms, left
+  spectrum w_[6];           // work
+  std::vector<u32> row_, cross_;
+};
+
+// powers_of_gamma on split transforms: lambda and gamma as before, then the
+// powers.
+powers powers_of_gamma_split(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h, i64 pt,
+                             i64 period, const series_kernels& k) {
+  dual lambda, gamma;
+  {
+    dual_algebra alg(e1, e2, h + pt, pt, k);
+    lambda = one_minus_u_inverse(alg);
+    gamma = alg.times_one_plus_u(alg.square(lambda));
+  }
+  const auto m = static_cast<std::uint64_t>(period / 2);
+  if (m == 0) {
+    dual one{quad_element{std::vector<u32>(sz(h + pt), 0u), std::vector<u32>(sz(h + pt), 0u)},
+             {std::vector<u32>(sz(pt), 0u), std::vector<u32>(sz(pt), 0u)}};
+    one.v.a[0] = 1u;
+    return {std::move(lambda), std::move(one), std::move(gamma)};
+  }
+  split_algebra alg(e1, e2, h, pt, k);
+  split_algebra::factor base;
+  alg.make_factor(gamma, base);
+  int top = 63;
+  while (((m >> top) & 1u) == 0) --top;
+  dual r = gamma;
+  for (int bit = top - 1; bit >= 0; --bit) {
+    r = alg.square(r);
+    if ((m >> bit) & 1u) r = alg.multiply(r, base);
+  }
+  dual phi = alg.multiply(alg.square(r), base);
+  return {std::move(lambda), std::move(r), std::move(phi)};
+}
+
 std::vector<u32> times_t(std::vector<u32> x) {
   std::rotate(x.rbegin(), x.rbegin() + 1, x.rend());
   x[0] = 0u;
@@ -181,8 +369,12 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
     const i64 h = ladder[step - 1], p = ladder[step], pt = p - h;
     f.e1.resize(sz(p), 0u);
     f.e2.resize(sz(p), 0u);
-    dual_algebra alg(f.e1, f.e2, p, pt, k);
-    powers pw = powers_of_gamma(alg, period);
+    // Split transforms where the value's products would be transforms at all.
+    powers pw =
+        transform_pays(p, p, 0, p, k) ? powers_of_gamma_split(f.e1, f.e2, h, pt, period, k) : [&] {
+          dual_algebra alg(f.e1, f.e2, p, pt, k);
+          return powers_of_gamma(alg, period);
+        }();
     const dual& phi = pw.phi;
     // F = (e1 - t Phi_b, e2 + t Phi_a) from t^h on: f1 and f2, pt terms.
     std::vector<u32> f1(sz(pt)), f2(sz(pt));
@@ -191,37 +383,39 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       f2[sz(j)] = f.e2[sz(h + j)] + phi.v.a[sz(h + j - 1)];
     }
     // z = -Phi'. J = [[1 - t (z0 + e1 z1), t z1], [-t e2 z1, 1 - t z0]].
-    quadratic_algebra& s = alg.slope();
+    const auto product = [&](const u32* x, const u32* y, u32* out) {
+      multiply_truncated(x, y, pt, out, k);
+    };
     std::vector<u32> z0(sz(pt)), z1(sz(pt)), w(sz(pt));
     for (i64 j = 0; j < pt; ++j) {
       z0[sz(j)] = 0u - phi.d.a[sz(j)];
       z1[sz(j)] = 0u - phi.d.b[sz(j)];
     }
     std::vector<u32> j11(sz(pt)), j12 = times_t(z1), j21(sz(pt)), j22(sz(pt));
-    s.product(f.e1.data(), z1.data(), w.data());
+    product(f.e1.data(), z1.data(), w.data());
     for (i64 j = 0; j < pt; ++j) w[sz(j)] += z0[sz(j)];
     w = times_t(w);
     for (i64 j = 0; j < pt; ++j) j11[sz(j)] = (j == 0 ? 1u : 0u) - w[sz(j)];
-    s.product(f.e2.data(), z1.data(), w.data());
+    product(f.e2.data(), z1.data(), w.data());
     w = times_t(w);
     for (i64 j = 0; j < pt; ++j) j21[sz(j)] = 0u - w[sz(j)];
     const std::vector<u32> tz0 = times_t(z0);
     for (i64 j = 0; j < pt; ++j) j22[sz(j)] = (j == 0 ? 1u : 0u) - tz0[sz(j)];
     // det = j11 j22 - j12 j21, a unit; delta = J^-1 F = (adj J) F / det.
     std::vector<u32> det(sz(pt)), idet(sz(pt)), d1(sz(pt)), d2(sz(pt));
-    s.product(j11.data(), j22.data(), det.data());
-    s.product(j12.data(), j21.data(), w.data());
+    product(j11.data(), j22.data(), det.data());
+    product(j12.data(), j21.data(), w.data());
     for (i64 j = 0; j < pt; ++j) det[sz(j)] -= w[sz(j)];
     inverse_series(det.data(), pt, idet.data(), k);
     // adj J F = (j22 f1 - j12 f2, j11 f2 - j21 f1).
-    s.product(j22.data(), f1.data(), d1.data());
-    s.product(j12.data(), f2.data(), w.data());
+    product(j22.data(), f1.data(), d1.data());
+    product(j12.data(), f2.data(), w.data());
     for (i64 j = 0; j < pt; ++j) d1[sz(j)] -= w[sz(j)];
-    s.product(j11.data(), f2.data(), d2.data());
-    s.product(j21.data(), f1.data(), w.data());
+    product(j11.data(), f2.data(), d2.data());
+    product(j21.data(), f1.data(), w.data());
     for (i64 j = 0; j < pt; ++j) d2[sz(j)] -= w[sz(j)];
-    s.product(d1.data(), idet.data(), d1.data());
-    s.product(d2.data(), idet.data(), d2.data());
+    product(d1.data(), idet.data(), d1.data());
+    product(d2.data(), idet.data(), d2.data());
     for (i64 j = 0; j < pt; ++j) {
       f.e1[sz(h + j)] -= d1[sz(j)];
       f.e2[sz(h + j)] -= d2[sz(j)];
@@ -230,6 +424,7 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       // gamma^m and 1 / (1 - u) move by x' dq, dq = -d2 + d1 u, from t^h on.
       quad_element dq{std::vector<u32>(sz(pt)), d1};
       for (i64 j = 0; j < pt; ++j) dq.a[sz(j)] = 0u - d2[sz(j)];
+      quadratic_algebra s(f.e1.data(), f.e2.data(), pt, k);
       const auto moved = [&](dual& x) {
         quad_element change;
         s.multiply(x.d, dq, change);

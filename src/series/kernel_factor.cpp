@@ -13,6 +13,7 @@
 #include <cassert>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "control/stop.h"
 #include "series/product.h"
@@ -178,14 +179,22 @@ class split_algebra {
  public:
   split_algebra(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h, i64 pt,
                 const series_kernels& k)
-      : h_(h), pt_(pt), p_(h + pt), log_(ceil_log2(std::max(2 * h - 1, h + pt))), k_(&k) {
+      : h_(h),
+        pt_(pt),
+        p_(h + pt),
+        log_(ceil_log2(std::max(2 * h - 1, h + pt))),
+        k_(&k),
+        e1_row_(e1.begin(), e1.begin() + h),
+        e2_row_(e2.begin(), e2.begin() + h) {
     assert(pt >= 1 && pt <= h);
     std::vector<u32> minus_e2(sz(h));
     for (i64 j = 0; j < h; ++j) minus_e2[sz(j)] = 0u - e2[sz(j)];
     e1_.assign(e1.data(), h, 0, log_, side::left, k);
     minus_e2_.assign(minus_e2.data(), h, 0, log_, side::left, k);
     row_.resize(sz(p_));
+    twice_.resize(sz(pt_));
     cross_.resize(sz(pt_));
+    high_.resize(sz(pt_));
   }
 
   i64 precision() const { return p_; }
@@ -226,71 +235,164 @@ class split_algebra {
     f.minus_b.assign(nb.data(), pt, 0, log_, side::right, *k_);
   }
 
-  // x^2 and 2 x x' - x_b^2 (the derivative, in the part without u).
-  dual square(const dual& x) {
+  // 1 / (1 - u) = (1 - e1 + u) / q(1) and gamma = (1 + u) / (1 - u)^2 = (n_a +
+  // n_b u) / q(1)^2, with n_a = 1 - 2 e1 - 3 e2 + e1 (e1 + e2) and n_b = 3 - e1 -
+  // e2 (1 + u times the conjugate of (1 - u)^2 = (1 - e2) + (e1 - 2) u, whose
+  // norm is q(1)^2), q(1) = 1 - e1 + e2. Their derivatives in e2 follow from
+  // the same formulas: -lambda / q(1), and ((e1 - 3) - u) / q(1)^2 - 2 gamma / q(1).
+  void lambda_and_gamma(dual& lambda, dual& gamma) {
     const i64 h = h_, pt = pt_, p = p_;
-    const u32* a = x.v.a.data();
-    const u32* b = x.v.b.data();
+    const std::vector<u32>& e1 = e1_row_;
+    const std::vector<u32>& e2 = e2_row_;
+    std::vector<u32> q1(sz(p), 0u), iq1(sz(p)), iq2(sz(p));
+    std::vector<u32> s(sz(h)), na(sz(p)), nb(sz(h)), one_minus_e1(sz(h));
+    for (i64 j = 0; j < h; ++j) {
+      const u32 one = j == 0 ? 1u : 0u;
+      q1[sz(j)] = one - e1[sz(j)] + e2[sz(j)];
+      s[sz(j)] = e1[sz(j)] + e2[sz(j)];
+      nb[sz(j)] = 3u * one - s[sz(j)];
+      one_minus_e1[sz(j)] = one - e1[sz(j)];
+    }
+    inverse_series(q1.data(), p, iq1.data(), *k_);
+    multiply_truncated(iq1.data(), iq1.data(), p, iq2.data(), *k_);
+    // e1 (e1 + e2) is a product of low parts alone.
+    w_[0].assign(s.data(), h, 0, log_, side::right, *k_);
+    window({&e1_, &w_[0]}, p, na.data());
+    for (i64 j = 0; j < h; ++j) na[sz(j)] += (j == 0 ? 1u : 0u) - 2u * e1[sz(j)] - 3u * e2[sz(j)];
+    w_[0].assign(iq2.data(), h, 0, log_, side::right, *k_);
+    w_[1].assign(iq2.data() + h, pt, 0, log_, side::right, *k_);
+    w_[2].assign(na.data(), h, 0, log_, side::left, *k_);
+    w_[3].assign(na.data() + h, pt, 0, log_, side::left, *k_);
+    w_[4].assign(nb.data(), h, 0, log_, side::left, *k_);
+    gamma.v.a.resize(sz(p));
+    gamma.v.b.resize(sz(p));
+    low_and_high({&w_[2], &w_[0]}, {&w_[2], &w_[1], &w_[3], &w_[0]}, gamma.v.a.data());
+    low_and_high({&w_[4], &w_[0]}, {&w_[4], &w_[1]}, gamma.v.b.data());
+    w_[2].assign(one_minus_e1.data(), h, 0, log_, side::left, *k_);
+    w_[3].assign(iq1.data(), h, 0, log_, side::right, *k_);
+    w_[5].assign(iq1.data() + h, pt, 0, log_, side::right, *k_);
+    lambda.v.a.resize(sz(p));
+    low_and_high({&w_[2], &w_[3]}, {&w_[2], &w_[5]}, lambda.v.a.data());
+    // The derivatives, with q(1)^-1 and q(1)^-2 cut to h terms (w_[3], w_[0]).
+    std::vector<u32> m(sz(pt));
+    lambda.d.a.resize(sz(pt));
+    lambda.d.b.resize(sz(pt));
+    gamma.d.a.resize(sz(pt));
+    gamma.d.b.resize(sz(pt));
+    for (i64 j = 0; j < pt; ++j) m[sz(j)] = 0u - lambda.v.a[sz(j)];
+    w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
+    window({&w_[1], &w_[3]}, pt, lambda.d.a.data());
+    for (i64 j = 0; j < pt; ++j) {
+      lambda.d.b[sz(j)] = 0u - iq2[sz(j)];
+      m[sz(j)] = 0u - 2u * gamma.v.a[sz(j)];
+    }
+    w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
+    window({&e1_, &w_[0], &w_[1], &w_[3]}, pt, gamma.d.a.data());
+    for (i64 j = 0; j < pt; ++j) {
+      gamma.d.a[sz(j)] -= 3u * iq2[sz(j)];
+      m[sz(j)] = 0u - 2u * gamma.v.b[sz(j)];
+    }
+    w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
+    window({&w_[1], &w_[3]}, pt, gamma.d.b.data());
+    for (i64 j = 0; j < pt; ++j) gamma.d.b[sz(j)] -= iq2[sz(j)];
+    lambda.v.b = std::move(iq1);
+  }
+
+  // Newton's correction (d1, d2) = J^-1 F modulo t^pt, J = [[1 - t (z0 + e1
+  // z1), t z1], [-t e2 z1, 1 - t z0]]: (adj J) F / det J, det J a unit.
+  void correction(const std::vector<u32>& z0, const std::vector<u32>& z1,
+                  const std::vector<u32>& f1, const std::vector<u32>& f2, std::vector<u32>& d1,
+                  std::vector<u32>& d2) {
+    const i64 pt = pt_;
+    std::vector<u32> e1z1(sz(pt)), me2z1(sz(pt)), j11(sz(pt)), j12(sz(pt)), mj21(sz(pt)),
+        j22(sz(pt)), det(sz(pt)), idet(sz(pt)), mf2(sz(pt));
+    w_[0].assign(z1.data(), pt, 0, log_, side::right, *k_);
+    window({&e1_, &w_[0]}, pt, e1z1.data());
+    window({&minus_e2_, &w_[0]}, pt, me2z1.data());
+    for (i64 j = 0; j < pt; ++j) {
+      const bool first = j == 0;
+      j11[sz(j)] = first ? 1u : 0u - z0[sz(j - 1)] - e1z1[sz(j - 1)];
+      j12[sz(j)] = first ? 0u : z1[sz(j - 1)];
+      mj21[sz(j)] = first ? 0u : 0u - me2z1[sz(j - 1)];  // -j21 = t e2 z1
+      j22[sz(j)] = first ? 1u : 0u - z0[sz(j - 1)];
+      mf2[sz(j)] = 0u - f2[sz(j)];
+    }
+    w_[0].assign(j11.data(), pt, 0, log_, side::left, *k_);
+    w_[1].assign(j12.data(), pt, 0, log_, side::left, *k_);
+    w_[2].assign(j22.data(), pt, 0, log_, side::right, *k_);
+    w_[3].assign(mj21.data(), pt, 0, log_, side::right, *k_);
+    window({&w_[0], &w_[2], &w_[1], &w_[3]}, pt, det.data());
+    inverse_series(det.data(), pt, idet.data(), *k_);
+    // adj J F = (j22 f1 - j12 f2, j11 f2 - j21 f1).
+    w_[4].assign(f1.data(), pt, 0, log_, side::left, *k_);
+    w_[5].assign(f2.data(), pt, 0, log_, side::right, *k_);
+    a0l_.assign(mf2.data(), pt, 0, log_, side::right, *k_);
+    d1.resize(sz(pt));
+    d2.resize(sz(pt));
+    window({&w_[4], &w_[2], &w_[1], &a0l_}, pt, d1.data());
+    window({&w_[0], &w_[5], &w_[4], &w_[3]}, pt, d2.data());
+    w_[0].assign(idet.data(), pt, 0, log_, side::right, *k_);
+    w_[1].assign(d1.data(), pt, 0, log_, side::left, *k_);
+    w_[2].assign(d2.data(), pt, 0, log_, side::left, *k_);
+    window({&w_[1], &w_[0]}, pt, d1.data());
+    window({&w_[2], &w_[0]}, pt, d2.data());
+  }
+
+  // x = x^2, and x' = 2 x x' - x_b^2 (the derivative, in the part without u).
+  void square(dual& x) {
+    const i64 h = h_, pt = pt_;
+    u32* a = x.v.a.data();
+    u32* b = x.v.b.data();
     a0l_.assign(a, h, 0, log_, side::left, *k_);
     b0l_.assign(b, h, 0, log_, side::left, *k_);
-    w_[0].assign(a, h, 0, log_, side::right, *k_);       // a0
-    w_[1].assign(a + h, pt, 0, log_, side::right, *k_);  // a1
-    w_[2].assign(b, h, 0, log_, side::right, *k_);       // b0
-    w_[3].assign(b + h, pt, 0, log_, side::right, *k_);  // b1
+    w_[0].assign(a, h, 0, log_, side::right, *k_);  // a0
+    w_[2].assign(b, h, 0, log_, side::right, *k_);  // b0
+    // The high parts enter only doubled (2 a0 a1, 2 b0 a1, 2 b0 b1, 2 a0 b1).
+    for (i64 j = 0; j < pt; ++j) {
+      twice_[sz(j)] = 2u * a[h + j];
+      cross_[sz(j)] = 2u * b[h + j];
+    }
+    w_[1].assign(twice_.data(), pt, 0, log_, side::right, *k_);  // 2 a1
+    w_[3].assign(cross_.data(), pt, 0, log_, side::right, *k_);  // 2 b1
     // bb = x_b^2 mod t^p, made again for its products by e1 and -e2.
-    std::vector<u32> bb(sz(p));
-    low_and_high({&b0l_, &w_[2]}, {&b0l_, &w_[3], &b0l_, &w_[3]}, bb.data());
-    w_[4].assign(bb.data(), h, 0, log_, side::right, *k_);
-    w_[5].assign(bb.data() + h, pt, 0, log_, side::right, *k_);
-    dual r;
-    r.v.a.resize(sz(p));
-    r.v.b.resize(sz(p));
-    low_and_high({&a0l_, &w_[0], &minus_e2_, &w_[4]},
-                 {&a0l_, &w_[1], &a0l_, &w_[1], &minus_e2_, &w_[5]}, r.v.a.data());
-    low_and_high({&a0l_, &w_[2], &a0l_, &w_[2], &e1_, &w_[4]},
-                 {&a0l_, &w_[3], &a0l_, &w_[3], &b0l_, &w_[1], &b0l_, &w_[1], &e1_, &w_[5]},
-                 r.v.b.data());
+    u32* bb = row_.data();
+    low_and_high({&b0l_, &w_[2]}, {&b0l_, &w_[3]}, bb);
+    w_[4].assign(bb, h, 0, log_, side::right, *k_);
+    w_[5].assign(bb + h, pt, 0, log_, side::right, *k_);
+    low_and_high({&a0l_, &w_[0], &minus_e2_, &w_[4]}, {&a0l_, &w_[1], &minus_e2_, &w_[5]}, a);
+    low_and_high({&a0l_, &w_[2], &b0l_, &w_[0], &e1_, &w_[4]},
+                 {&a0l_, &w_[3], &b0l_, &w_[1], &e1_, &w_[5]}, b);
     // The derivative: x x' from x0 (x cut to h >= pt terms) and x'.
     w_[0].assign(x.d.a.data(), pt, 0, log_, side::right, *k_);
     w_[1].assign(x.d.b.data(), pt, 0, log_, side::right, *k_);
-    std::vector<u32> bd(sz(pt));
-    window({&b0l_, &w_[1]}, pt, bd.data());
-    w_[2].assign(bd.data(), pt, 0, log_, side::right, *k_);
-    r.d.a.resize(sz(pt));
-    r.d.b.resize(sz(pt));
-    window({&a0l_, &w_[0], &minus_e2_, &w_[2]}, pt, r.d.a.data());
-    window({&a0l_, &w_[1], &b0l_, &w_[0], &e1_, &w_[2]}, pt, r.d.b.data());
+    window({&b0l_, &w_[1]}, pt, twice_.data());
+    w_[2].assign(twice_.data(), pt, 0, log_, side::right, *k_);
+    window({&a0l_, &w_[0], &minus_e2_, &w_[2]}, pt, x.d.a.data());
+    window({&a0l_, &w_[1], &b0l_, &w_[0], &e1_, &w_[2]}, pt, x.d.b.data());
     for (i64 j = 0; j < pt; ++j) {
-      r.d.a[sz(j)] = 2u * r.d.a[sz(j)] - bb[sz(j)];
-      r.d.b[sz(j)] *= 2u;
+      x.d.a[sz(j)] = 2u * x.d.a[sz(j)] - bb[j];
+      x.d.b[sz(j)] *= 2u;
     }
-    return r;
   }
 
-  // x g; the derivative x' g + x g' - x_b g_b.
-  dual multiply(const dual& x, const factor& g) {
-    const i64 h = h_, pt = pt_, p = p_;
-    const u32* a = x.v.a.data();
-    const u32* b = x.v.b.data();
+  // x = x g, and x' = x' g + x g' - x_b g_b.
+  void multiply(dual& x, const factor& g) {
+    const i64 h = h_, pt = pt_;
+    u32* a = x.v.a.data();
+    u32* b = x.v.b.data();
     a0l_.assign(a, h, 0, log_, side::left, *k_);
     b0l_.assign(b, h, 0, log_, side::left, *k_);
     w_[0].assign(a + h, pt, 0, log_, side::left, *k_);  // a1
     w_[1].assign(b + h, pt, 0, log_, side::left, *k_);  // b1
-    dual r;
-    r.v.a.resize(sz(p));
-    r.v.b.resize(sz(p));
     low_and_high({&a0l_, &g.a0, &b0l_, &g.m0},
-                 {&a0l_, &g.a1, &w_[0], &g.a0, &b0l_, &g.m1, &w_[1], &g.m0}, r.v.a.data());
+                 {&a0l_, &g.a1, &w_[0], &g.a0, &b0l_, &g.m1, &w_[1], &g.m0}, a);
     low_and_high({&a0l_, &g.b0, &b0l_, &g.c0},
-                 {&a0l_, &g.b1, &w_[0], &g.b0, &b0l_, &g.c1, &w_[1], &g.c0}, r.v.b.data());
+                 {&a0l_, &g.b1, &w_[0], &g.b0, &b0l_, &g.c1, &w_[1], &g.c0}, b);
     w_[0].assign(x.d.a.data(), pt, 0, log_, side::left, *k_);
     w_[1].assign(x.d.b.data(), pt, 0, log_, side::left, *k_);
-    r.d.a.resize(sz(pt));
-    r.d.b.resize(sz(pt));
     window({&w_[0], &g.a0, &w_[1], &g.m0, &a0l_, &g.da, &b0l_, &g.dm, &b0l_, &g.minus_b}, pt,
-           r.d.a.data());
-    window({&w_[0], &g.b0, &w_[1], &g.c0, &a0l_, &g.db, &b0l_, &g.dc}, pt, r.d.b.data());
-    return r;
+           x.d.a.data());
+    window({&w_[0], &g.b0, &w_[1], &g.c0, &a0l_, &g.db, &b0l_, &g.dc}, pt, x.d.b.data());
   }
 
  private:
@@ -304,8 +406,8 @@ class split_algebra {
   // terms, of which p are kept), `high` those with one high part (pt terms).
   void low_and_high(list low, list high, u32* out) {
     window(low, p_, out);
-    window(high, pt_, cross_.data());
-    for (i64 j = 0; j < pt_; ++j) out[sz(h_ + j)] += cross_[sz(j)];
+    window(high, pt_, high_.data());
+    for (i64 j = 0; j < pt_; ++j) out[h_ + j] += high_[sz(j)];
   }
 
   i64 h_, pt_, p_;
@@ -314,37 +416,35 @@ class split_algebra {
   spectrum e1_, minus_e2_;  // e1 and -e2 mod t^h (the rest is 0), left
   spectrum a0l_, b0l_;      // x cut to h terms, left
   spectrum w_[6];           // work
-  std::vector<u32> row_, cross_;
+  std::vector<u32> e1_row_, e2_row_;
+  std::vector<u32> row_, twice_, cross_, high_;  // work rows (p, pt, pt, pt terms)
 };
 
 // powers_of_gamma on split transforms: lambda and gamma as before, then the
 // powers.
-powers powers_of_gamma_split(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h, i64 pt,
-                             i64 period, const series_kernels& k) {
+powers powers_of_gamma_split(split_algebra& alg, i64 period) {
   dual lambda, gamma;
-  {
-    dual_algebra alg(e1, e2, h + pt, pt, k);
-    lambda = one_minus_u_inverse(alg);
-    gamma = alg.times_one_plus_u(alg.square(lambda));
-  }
+  alg.lambda_and_gamma(lambda, gamma);
   const auto m = static_cast<std::uint64_t>(period / 2);
   if (m == 0) {
-    dual one{quad_element{std::vector<u32>(sz(h + pt), 0u), std::vector<u32>(sz(h + pt), 0u)},
+    const i64 p = alg.precision(), pt = alg.slope_precision();
+    dual one{quad_element{std::vector<u32>(sz(p), 0u), std::vector<u32>(sz(p), 0u)},
              {std::vector<u32>(sz(pt), 0u), std::vector<u32>(sz(pt), 0u)}};
     one.v.a[0] = 1u;
     return {std::move(lambda), std::move(one), std::move(gamma)};
   }
-  split_algebra alg(e1, e2, h, pt, k);
   split_algebra::factor base;
   alg.make_factor(gamma, base);
   int top = 63;
   while (((m >> top) & 1u) == 0) --top;
   dual r = gamma;
   for (int bit = top - 1; bit >= 0; --bit) {
-    r = alg.square(r);
-    if ((m >> bit) & 1u) r = alg.multiply(r, base);
+    alg.square(r);
+    if ((m >> bit) & 1u) alg.multiply(r, base);
   }
-  dual phi = alg.multiply(alg.square(r), base);
+  dual phi = r;
+  alg.square(phi);
+  alg.multiply(phi, base);
   return {std::move(lambda), std::move(r), std::move(phi)};
 }
 
@@ -352,6 +452,46 @@ std::vector<u32> times_t(std::vector<u32> x) {
   std::rotate(x.rbegin(), x.rbegin() + 1, x.rend());
   x[0] = 0u;
   return x;
+}
+
+// Newton's correction (d1, d2) = J^-1 F modulo t^pt by products of series
+// (the short steps; split_algebra::correction on split transforms).
+void newton_correction(const std::vector<u32>& e1, const std::vector<u32>& e2,
+                       const std::vector<u32>& z0, const std::vector<u32>& z1,
+                       const std::vector<u32>& f1, const std::vector<u32>& f2, std::vector<u32>& d1,
+                       std::vector<u32>& d2, const series_kernels& k) {
+  const i64 pt = static_cast<i64>(z0.size());
+  const auto product = [&](const u32* x, const u32* y, u32* out) {
+    multiply_truncated(x, y, pt, out, k);
+  };
+  std::vector<u32> w(sz(pt));
+  std::vector<u32> j11(sz(pt)), j12 = times_t(z1), j21(sz(pt)), j22(sz(pt));
+  product(e1.data(), z1.data(), w.data());
+  for (i64 j = 0; j < pt; ++j) w[sz(j)] += z0[sz(j)];
+  w = times_t(w);
+  for (i64 j = 0; j < pt; ++j) j11[sz(j)] = (j == 0 ? 1u : 0u) - w[sz(j)];
+  product(e2.data(), z1.data(), w.data());
+  w = times_t(w);
+  for (i64 j = 0; j < pt; ++j) j21[sz(j)] = 0u - w[sz(j)];
+  const std::vector<u32> tz0 = times_t(z0);
+  for (i64 j = 0; j < pt; ++j) j22[sz(j)] = (j == 0 ? 1u : 0u) - tz0[sz(j)];
+  // det = j11 j22 - j12 j21, a unit; delta = J^-1 F = (adj J) F / det.
+  std::vector<u32> det(sz(pt)), idet(sz(pt));
+  d1.resize(sz(pt));
+  d2.resize(sz(pt));
+  product(j11.data(), j22.data(), det.data());
+  product(j12.data(), j21.data(), w.data());
+  for (i64 j = 0; j < pt; ++j) det[sz(j)] -= w[sz(j)];
+  inverse_series(det.data(), pt, idet.data(), k);
+  // adj J F = (j22 f1 - j12 f2, j11 f2 - j21 f1).
+  product(j22.data(), f1.data(), d1.data());
+  product(j12.data(), f2.data(), w.data());
+  for (i64 j = 0; j < pt; ++j) d1[sz(j)] -= w[sz(j)];
+  product(j11.data(), f2.data(), d2.data());
+  product(j21.data(), f1.data(), w.data());
+  for (i64 j = 0; j < pt; ++j) d2[sz(j)] -= w[sz(j)];
+  product(d1.data(), idet.data(), d1.data());
+  product(d2.data(), idet.data(), d2.data());
 }
 
 }  // namespace
@@ -370,11 +510,12 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
     f.e1.resize(sz(p), 0u);
     f.e2.resize(sz(p), 0u);
     // Split transforms where the value's products would be transforms at all.
-    powers pw =
-        transform_pays(p, p, 0, p, k) ? powers_of_gamma_split(f.e1, f.e2, h, pt, period, k) : [&] {
-          dual_algebra alg(f.e1, f.e2, p, pt, k);
-          return powers_of_gamma(alg, period);
-        }();
+    std::optional<split_algebra> split;
+    if (transform_pays(p, p, 0, p, k)) split.emplace(f.e1, f.e2, h, pt, k);
+    powers pw = split ? powers_of_gamma_split(*split, period) : [&] {
+      dual_algebra alg(f.e1, f.e2, p, pt, k);
+      return powers_of_gamma(alg, period);
+    }();
     const dual& phi = pw.phi;
     // F = (e1 - t Phi_b, e2 + t Phi_a) from t^h on: f1 and f2, pt terms.
     std::vector<u32> f1(sz(pt)), f2(sz(pt));
@@ -383,39 +524,16 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       f2[sz(j)] = f.e2[sz(h + j)] + phi.v.a[sz(h + j - 1)];
     }
     // z = -Phi'. J = [[1 - t (z0 + e1 z1), t z1], [-t e2 z1, 1 - t z0]].
-    const auto product = [&](const u32* x, const u32* y, u32* out) {
-      multiply_truncated(x, y, pt, out, k);
-    };
-    std::vector<u32> z0(sz(pt)), z1(sz(pt)), w(sz(pt));
+    std::vector<u32> z0(sz(pt)), z1(sz(pt)), d1, d2;
     for (i64 j = 0; j < pt; ++j) {
       z0[sz(j)] = 0u - phi.d.a[sz(j)];
       z1[sz(j)] = 0u - phi.d.b[sz(j)];
     }
-    std::vector<u32> j11(sz(pt)), j12 = times_t(z1), j21(sz(pt)), j22(sz(pt));
-    product(f.e1.data(), z1.data(), w.data());
-    for (i64 j = 0; j < pt; ++j) w[sz(j)] += z0[sz(j)];
-    w = times_t(w);
-    for (i64 j = 0; j < pt; ++j) j11[sz(j)] = (j == 0 ? 1u : 0u) - w[sz(j)];
-    product(f.e2.data(), z1.data(), w.data());
-    w = times_t(w);
-    for (i64 j = 0; j < pt; ++j) j21[sz(j)] = 0u - w[sz(j)];
-    const std::vector<u32> tz0 = times_t(z0);
-    for (i64 j = 0; j < pt; ++j) j22[sz(j)] = (j == 0 ? 1u : 0u) - tz0[sz(j)];
-    // det = j11 j22 - j12 j21, a unit; delta = J^-1 F = (adj J) F / det.
-    std::vector<u32> det(sz(pt)), idet(sz(pt)), d1(sz(pt)), d2(sz(pt));
-    product(j11.data(), j22.data(), det.data());
-    product(j12.data(), j21.data(), w.data());
-    for (i64 j = 0; j < pt; ++j) det[sz(j)] -= w[sz(j)];
-    inverse_series(det.data(), pt, idet.data(), k);
-    // adj J F = (j22 f1 - j12 f2, j11 f2 - j21 f1).
-    product(j22.data(), f1.data(), d1.data());
-    product(j12.data(), f2.data(), w.data());
-    for (i64 j = 0; j < pt; ++j) d1[sz(j)] -= w[sz(j)];
-    product(j11.data(), f2.data(), d2.data());
-    product(j21.data(), f1.data(), w.data());
-    for (i64 j = 0; j < pt; ++j) d2[sz(j)] -= w[sz(j)];
-    product(d1.data(), idet.data(), d1.data());
-    product(d2.data(), idet.data(), d2.data());
+    if (split) {
+      split->correction(z0, z1, f1, f2, d1, d2);
+    } else {
+      newton_correction(f.e1, f.e2, z0, z1, f1, f2, d1, d2, k);
+    }
     for (i64 j = 0; j < pt; ++j) {
       f.e1[sz(h + j)] -= d1[sz(j)];
       f.e2[sz(h + j)] -= d2[sz(j)];

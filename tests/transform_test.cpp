@@ -245,6 +245,37 @@ TEST_P(Transform, Length2To20MatchesScalar) {
   check_transforms(set_series(), 20, {fill::sprinkled, fill::top}, rng);
 }
 
+// The loops assume nothing of the table: any values below p (roots[1] among
+// them, which the products' tables have at R mod p) give the scalar set's values.
+TEST_P(Transform, AnyRootTableMatchesScalar) {
+  const series_kernels& k = set_series();
+  std::mt19937_64 rng(4242);
+  for (int prime = 0; prime < 3; ++prime) {
+    const ntt_prime& q = primes[prime];
+    for (const int log_n : {4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}) {
+      const i64 n = i64{1} << log_n;
+      for (const fill table : {fill::random, fill::sprinkled, fill::top}) {
+        const row roots = make_row(n, q.p, table, rng);
+        const row x = make_row(n, q.p, fill::sprinkled, rng);
+        for (const bool inverse : {false, true}) {
+          row want = x, got = x;
+          (inverse ? scalar_series.inverse : scalar_series.forward)(want.data(), n, roots.data(),
+                                                                    q);
+          (inverse ? k.inverse : k.forward)(got.data(), n, roots.data(), q);
+          row input = x;
+          input.insert(input.end(), roots.begin(), roots.end());
+          ASSERT_TRUE(
+              same(got, want, q.p,
+                   describe(k.name, inverse ? "inverse, roots of kind" : "forward, roots of kind",
+                            prime, n, table) +
+                       " (input: x, then the table)",
+                   input));
+        }
+      }
+    }
+  }
+}
+
 // Lengths 0 - 70, and either side of multiples of 16, 32 and 64.
 std::vector<i64> short_lengths() {
   std::vector<i64> lengths;

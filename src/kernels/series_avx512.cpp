@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "kernels/series_kernels.h"
 #include "kernels/series_ops.h"
@@ -316,17 +317,24 @@ PATHCOUNT_AVX512 void window_dots_by_two(const std::uint32_t* a, std::int64_t n,
 }
 
 // ---- Transforms ---------------------------------------------------------------
-// Products by a root w take w' = w p^-1 mod 2^32 beside it, so that Montgomery's
-// m = a w p^-1 mod 2^32 is one vpmulld of the input a (a w' mod 2^32) rather
-// than two vpmuludq of the 64-bit products. The roots of the layers inside a
-// block have their w' made once a call (transform_ctx::pre); the layers above
-// it make theirs as they load the roots. Values stay in [0, p) between layers:
-// p is above 2^30, so a sum of two values of [0, 2p) would not fit 32 bits.
+// Products by a root take a second constant with it. Roots below shoup_end are
+// turned, once a call, into Shoup's form: the plain root W = w / R mod p and
+// W' = floor(W 2^32 / p), which is -w p^-1 mod 2^32 (W 2^32 = W' p + w exactly,
+// w = W R mod p being the table's entry), so a W mod p is a W - hi(a W') p in
+// [0, 2p) with two vpmuludq and two vpmulld. The layers of longer segments read
+// their roots straight from the table, in Montgomery's form with w p^-1 mod 2^32
+// made as they load: m = a w p^-1 is then one vpmulld of the input. Values stay
+// in [0, p) between layers: p is above 2^30, so a sum of two values of [0, 2p)
+// would not fit 32 bits.
 
-// The transforms' own block: at most this many values go through all their
-// layers below the top ones at once, in the first-level cache.
+// The transforms' own block: this many values at most go through all their
+// remaining layers at once, in the first-level cache.
 constexpr int block_log = 12;
 constexpr std::int64_t block = std::int64_t{1} << block_log;
+// Roots [16, shoup_end) are made in Shoup's form (2 x 128 KB a thread at most).
+constexpr int shoup_log = 15;
+constexpr std::int64_t shoup_end = std::int64_t{1} << shoup_log;
+static_assert(block_log <= shoup_log);
 
 // a w / R mod p in [0, p) for any 32-bit a, w < p and w_pre = w p^-1 mod 2^32.
 // d = a w - m p has a zero low half in each 64-bit lane, its high half in (-p, p).
@@ -343,112 +351,226 @@ PATHCOUNT_AVX512 inline __m512i mont_by(__m512i a, __m512i w, __m512i w_pre, __m
   return _mm512_min_epu32(r, _mm512_add_epi32(r, p));  // (-p, p) -> [0, p)
 }
 
-struct root_vec {
-  __m512i w, w_pre;
-};
-
-// roots[i, i + 16) with their w': from `pre` (Pre) or made here.
-template <bool Pre>
-PATHCOUNT_AVX512 inline root_vec load_roots(const std::uint32_t* roots, const std::uint32_t* pre,
-                                            std::int64_t i, __m512i p_inv) {
-  const __m512i w = _mm512_loadu_si512(roots + i);
-  return {w, Pre ? _mm512_load_si512(pre + i) : _mm512_mullo_epi32(w, p_inv)};
+// a W mod p in [0, p) for any 32-bit a, W < p and W' = floor(W 2^32 / p).
+PATHCOUNT_AVX512 inline __m512i shoup_by(__m512i a, __m512i w, __m512i w_shoup, __m512i p) {
+  const __m512i q_even = _mm512_mul_epu32(a, w_shoup);
+  const __m512i q_odd = _mm512_mul_epu32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(w_shoup, 32));
+  const __m512i q =
+      _mm512_mask_shuffle_epi32(q_odd, 0x5555, q_even, static_cast<_MM_PERM_ENUM>(0xF5));
+  const __m512i r = _mm512_sub_epi32(_mm512_mullo_epi32(a, w), _mm512_mullo_epi32(q, p));
+  return reduce_once(r, p);
 }
 
+struct root_vec {
+  __m512i w, w2;  // w and w p^-1 (Montgomery), or W and W' (Shoup)
+};
+
+// Roots straight from the table, their second constants made as they load.
+struct mont_roots {
+  const std::uint32_t* roots;
+  __m512i p_inv;
+  PATHCOUNT_AVX512 root_vec load(std::int64_t i) const {
+    const __m512i w = _mm512_loadu_si512(roots + i);
+    return {w, _mm512_mullo_epi32(w, p_inv)};
+  }
+  PATHCOUNT_AVX512 static __m512i mul(__m512i a, const root_vec& r, __m512i p) {
+    return mont_by(a, r.w, r.w2, p);
+  }
+};
+
+// Roots made in Shoup's form for the call.
+struct shoup_roots {
+  const std::uint32_t* w;
+  const std::uint32_t* w_shoup;
+  PATHCOUNT_AVX512 root_vec load(std::int64_t i) const {
+    return {_mm512_loadu_si512(w + i), _mm512_loadu_si512(w_shoup + i)};
+  }
+  PATHCOUNT_AVX512 static __m512i mul(__m512i a, const root_vec& r, __m512i p) {
+    return shoup_by(a, r.w, r.w2, p);
+  }
+};
+
 // Decimation in frequency: (u, v) -> (u + v, (u - v) w).
+template <class Roots>
 PATHCOUNT_AVX512 inline void dif(__m512i& u, __m512i& v, const root_vec& w, __m512i p) {
   const __m512i s = reduce_once(_mm512_add_epi32(u, v), p);
-  v = mont_by(_mm512_sub_epi32(_mm512_add_epi32(u, p), v), w.w, w.w_pre, p);
+  v = Roots::mul(_mm512_sub_epi32(_mm512_add_epi32(u, p), v), w, p);
   u = s;
 }
 
 // Decimation in time: (u, v) -> (u + v w, u - v w).
+template <class Roots>
 PATHCOUNT_AVX512 inline void dit(__m512i& u, __m512i& v, const root_vec& w, __m512i p) {
-  const __m512i t = mont_by(v, w.w, w.w_pre, p);
+  const __m512i t = Roots::mul(v, w, p);
   const __m512i d = _mm512_sub_epi32(u, t);
   v = _mm512_min_epu32(d, _mm512_add_epi32(d, p));
   u = reduce_once(_mm512_add_epi32(u, t), p);
 }
 
-// The layers h = 8, 4, 2, 1 run on 32 values at a time in two registers, U and
-// V, the butterflies' two sides lane by lane: layer l (h = 8 >> l) has position
-// (k / h) 2h + k % h of the 32 in lane k of U, that plus h in lane k of V. Two
-// vpermt2d go from one layer's order to the next, from the natural order (U the
-// first 16 values, V the last 16) to the first layer's and from the last back.
-constexpr int small_h(int l) {
-  return 8 >> l;
+// Either direction's butterfly by the root 1: (u, v) -> (u + v, u - v).
+PATHCOUNT_AVX512 inline void plain_butterfly(__m512i& u, __m512i& v, __m512i p) {
+  const __m512i d = _mm512_sub_epi32(u, v);
+  u = reduce_once(_mm512_add_epi32(u, v), p);
+  v = _mm512_min_epu32(d, _mm512_add_epi32(d, p));
 }
 
-constexpr int lane_position(int stage, int side, int k) {
-  if (stage < 0) return 16 * side + k;  // natural order
-  const int h = small_h(stage);
-  return (k / h) * 2 * h + k % h + side * h;
-}
-
-// idx[t][side]: the vpermt2d indexes (U lane m is m, V lane m is 16 + m) from
-// stage t to stage t + 1 of the five steps: natural, four layers, natural.
-struct lane_moves {
-  std::uint32_t idx[5][2][16];
+// The layers h = 8, 4, 2, 1 run on 32 values at a time in two registers U and
+// V, the butterflies' two sides lane by lane. From one layer's lane order to the
+// next take two shuffles, mostly of kinds that do not compete with the
+// multiplies for their pipes on a Zen 4 (vpunpck*, vpshufd, vshufps; vshufi64x2
+// and vpermt2q do). Forward, from (A, B) = x[0, 16), x[16, 32): h = 8 pairs
+// 128-bit lanes of A and B, h = 4 lanes of U and V, h = 2 their 64-bit halves
+// (vpunpck*qdq), h = 1 their even and odd values (vpshufd under masks), and
+// vpunpck*dq then two vpermt2q put the values back in order. The inverse runs
+// the mirror sequence. Each layer's roots follow its lane order: small_orders
+// runs the same shuffles on the positions 0 - 31.
+struct uv {
+  __m512i u, v;
 };
 
-constexpr lane_moves make_lane_moves(bool inverse) {
-  const int stages[6] = {-1, inverse ? 3 : 0, inverse ? 2 : 1, inverse ? 1 : 2, inverse ? 0 : 3,
-                         -1};
-  lane_moves m{};
-  for (int t = 0; t < 5; ++t) {
-    for (int side = 0; side < 2; ++side) {
-      for (int k = 0; k < 16; ++k) {
-        const int want = lane_position(stages[t + 1], side, k);
-        for (int from = 0; from < 32; ++from) {
-          if (lane_position(stages[t], from / 16, from % 16) == want) {
-            m.idx[t][side][k] = static_cast<std::uint32_t>(from);
-          }
-        }
-      }
-    }
+PATHCOUNT_AVX512 inline uv to_h8(__m512i a, __m512i b) {  // forward: natural -> h = 8
+  return {_mm512_shuffle_i64x2(a, b, 0x44), _mm512_shuffle_i64x2(a, b, 0xEE)};
+}
+PATHCOUNT_AVX512 inline uv h8_to_h4(uv x) {
+  return {_mm512_shuffle_i64x2(x.u, x.v, 0x88), _mm512_shuffle_i64x2(x.u, x.v, 0xDD)};
+}
+PATHCOUNT_AVX512 inline uv h4_h2(uv x) {  // both directions
+  return {_mm512_unpacklo_epi64(x.u, x.v), _mm512_unpackhi_epi64(x.u, x.v)};
+}
+PATHCOUNT_AVX512 inline uv h2_h1(uv x) {  // both directions
+  return {_mm512_mask_shuffle_epi32(x.u, 0xAAAA, x.v, static_cast<_MM_PERM_ENUM>(0xA0)),
+          _mm512_mask_shuffle_epi32(x.v, 0x5555, x.u, static_cast<_MM_PERM_ENUM>(0xF5))};
+}
+// 128-bit lanes (X0, Y0, X2, Y2) and (X1, Y1, X3, Y3) of two registers, and back.
+PATHCOUNT_AVX512 inline uv swap_lanes(uv x) {
+  const __m512i lo = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+  const __m512i hi = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+  return {_mm512_permutex2var_epi64(x.u, lo, x.v), _mm512_permutex2var_epi64(x.u, hi, x.v)};
+}
+PATHCOUNT_AVX512 inline uv h1_to_natural(uv x) {
+  return swap_lanes({_mm512_unpacklo_epi32(x.u, x.v), _mm512_unpackhi_epi32(x.u, x.v)});
+}
+PATHCOUNT_AVX512 inline uv natural_to_h1(__m512i a, __m512i b) {  // inverse
+  const uv x = swap_lanes({a, b});
+  const __m512 xs = _mm512_castsi512_ps(x.u), ys = _mm512_castsi512_ps(x.v);
+  return {_mm512_castps_si512(_mm512_shuffle_ps(xs, ys, 0x88)),
+          _mm512_castps_si512(_mm512_shuffle_ps(xs, ys, 0xDD))};
+}
+PATHCOUNT_AVX512 inline uv h4_to_h8(uv x) {
+  return {_mm512_shuffle_i64x2(x.u, x.v, 0x44), _mm512_shuffle_i64x2(x.u, x.v, 0xEE)};
+}
+PATHCOUNT_AVX512 inline uv h8_to_natural(uv x) {
+  return {_mm512_shuffle_i64x2(x.u, x.v, 0x88), _mm512_shuffle_i64x2(x.u, x.v, 0xDD)};
+}
+
+// U's positions in the lane orders of the layers h = 8, 4, 2, 1 (l = 0 - 3),
+// forward or inverse.
+PATHCOUNT_AVX512 void small_orders(bool inverse, std::uint32_t (&pos)[4][16]) {
+  const __m512i a = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i b = _mm512_add_epi32(a, _mm512_set1_epi32(16));
+  uv x[4];
+  if (inverse) {
+    x[3] = natural_to_h1(a, b);
+    x[2] = h2_h1(x[3]);
+    x[1] = h4_h2(x[2]);
+    x[0] = h4_to_h8(x[1]);
+  } else {
+    x[0] = to_h8(a, b);
+    x[1] = h8_to_h4(x[0]);
+    x[2] = h4_h2(x[1]);
+    x[3] = h2_h1(x[2]);
   }
-  return m;
+  for (int l = 0; l < 4; ++l) _mm512_storeu_si512(pos[l], x[l].u);
 }
 
-alignas(64) constexpr lane_moves forward_moves = make_lane_moves(false);
-alignas(64) constexpr lane_moves inverse_moves = make_lane_moves(true);
-
-// One transform's constants: p, p^-1, the four small layers' roots in their
-// lane orders, and w' of roots[16, min(n, block)) in this thread's buffer.
+// One transform's constants: p, the roots in both forms (Shoup's in this
+// thread's buffers), and the small layers' roots in their lane orders.
 struct transform_ctx {
-  const std::uint32_t* roots;
-  const std::uint32_t* pre;
-  __m512i p, p_inv;
-  root_vec small[4];  // layer l of the small ones
+  __m512i p;
+  mont_roots mont;
+  shoup_roots shoup;
+  root_vec small[4];  // layer h = 8 >> l, Shoup's form
+  bool plain_h1;      // roots[1] is R mod p: layer h = 1 has no products
 };
+
+// Shoup's form of roots [16, end) of one prime, kept by each thread from call
+// to call. An entry is checked against the table before it is used again: W' p
+// + w = 0 mod 2^32 holds for the w it was made from and for no other (W' p is
+// -w mod 2^32), and W was made from the same w. Checking takes a third of the
+// work of making them.
+struct shoup_table {
+  std::uint32_t p = 0;
+  std::int64_t end = 16;  // entries [16, end) made
+  std::vector<std::uint32_t> w, w_shoup;
+};
+
+PATHCOUNT_AVX512 const shoup_table& shoup_table_for(const std::uint32_t* roots, std::int64_t end,
+                                                    const ntt_prime& q) {
+  static thread_local shoup_table tables[3];  // one a prime of the products
+  static thread_local int next = 0;
+  shoup_table* t = nullptr;
+  for (shoup_table& u : tables) {
+    if (u.p == q.p) t = &u;
+  }
+  if (t == nullptr) {
+    t = &tables[next];
+    next = (next + 1) % 3;
+    *t = shoup_table{};
+    t->p = q.p;
+  }
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  __m512i differ = _mm512_setzero_si512();
+  const std::int64_t kept = std::min(t->end, end);
+  for (std::int64_t i = 16; i < kept; i += 16) {
+    const __m512i wr = _mm512_loadu_si512(roots + i);
+    const __m512i ws = _mm512_loadu_si512(t->w_shoup.data() + i);
+    differ = _mm512_or_si512(differ, _mm512_add_epi32(_mm512_mullo_epi32(ws, p), wr));
+  }
+  const std::int64_t from = _mm512_test_epi32_mask(differ, differ) != 0 ? 16 : kept;
+  if (static_cast<std::int64_t>(t->w.size()) < end) {
+    t->w.resize(static_cast<std::size_t>(end));
+    t->w_shoup.resize(static_cast<std::size_t>(end));
+  }
+  const __m512i one = _mm512_set1_epi32(1);
+  for (std::int64_t i = from; i < end; i += 16) {
+    const __m512i wr = _mm512_loadu_si512(roots + i);
+    _mm512_storeu_si512(t->w.data() + i, mont_by(wr, one, p_inv, p));
+    _mm512_storeu_si512(t->w_shoup.data() + i,
+                        _mm512_sub_epi32(_mm512_setzero_si512(), _mm512_mullo_epi32(wr, p_inv)));
+  }
+  t->end = std::max(t->end, end);  // entries past `end` are pairs made from one w each
+  return *t;
+}
 
 PATHCOUNT_AVX512 transform_ctx make_ctx(const std::uint32_t* roots, std::int64_t n,
-                                        const ntt_prime& q) {
-  alignas(64) static thread_local std::uint32_t pre[block];
+                                        const ntt_prime& q, bool inverse) {
+  const shoup_table& t = shoup_table_for(roots, std::min(n, shoup_end), q);
   transform_ctx c;
-  c.roots = roots;
-  c.pre = pre;
   c.p = _mm512_set1_epi32(static_cast<int>(q.p));
-  c.p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
-  const std::int64_t end = std::min(n, block);
-  for (std::int64_t i = 16; i < end; i += 16) {
-    _mm512_store_si512(pre + i, _mm512_mullo_epi32(_mm512_loadu_si512(roots + i), c.p_inv));
-  }
+  c.mont = {roots, _mm512_set1_epi32(static_cast<int>(q.p_inv))};
+  c.shoup = {t.w.data(), t.w_shoup.data()};
+  std::uint32_t pos[4][16];
+  small_orders(inverse, pos);
   for (int l = 0; l < 4; ++l) {
-    alignas(64) std::uint32_t w[16];
-    const int h = small_h(l);
-    for (int k = 0; k < 16; ++k) w[k] = roots[h + lane_position(l, 0, k) % (2 * h)];
-    c.small[l].w = _mm512_load_si512(w);
-    c.small[l].w_pre = _mm512_mullo_epi32(c.small[l].w, c.p_inv);
+    std::uint32_t plain[16], shoup[16];
+    const std::uint32_t h = 8u >> l;
+    for (int k = 0; k < 16; ++k) {
+      const std::uint32_t wr = roots[h + pos[l][k] % (2 * h)];
+      plain[k] = series_ops::mont_mul(wr, 1, q);
+      shoup[k] = 0u - wr * q.p_inv;
+    }
+    c.small[l] = {_mm512_loadu_si512(plain), _mm512_loadu_si512(shoup)};
   }
+  c.plain_h1 = roots[1] == static_cast<std::uint32_t>((std::uint64_t{1} << 32) % q.p);
   return c;
 }
 
 // Layers h = 2H then H (forward) on each run of 4H values of x[0, len):
 // quarters x0..x3, (x0, x2) and (x1, x3) with roots[2H + j] and roots[3H + j],
 // then (x0, x1) and (x2, x3) with roots[H + j]. Preconditions: H >= 16.
-template <bool Pre>
-PATHCOUNT_AVX512 void forward_radix4(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+template <class Roots>
+PATHCOUNT_AVX512 void forward_radix4(const Roots& r, __m512i p, std::uint32_t* x, std::int64_t len,
                                      std::int64_t H) {
   for (std::int64_t s = 0; s < len; s += 4 * H) {
     std::uint32_t* y = x + s;
@@ -457,11 +579,11 @@ PATHCOUNT_AVX512 void forward_radix4(const transform_ctx& c, std::uint32_t* x, s
       __m512i x1 = _mm512_loadu_si512(y + j + H);
       __m512i x2 = _mm512_loadu_si512(y + j + 2 * H);
       __m512i x3 = _mm512_loadu_si512(y + j + 3 * H);
-      dif(x0, x2, load_roots<Pre>(c.roots, c.pre, 2 * H + j, c.p_inv), c.p);
-      dif(x1, x3, load_roots<Pre>(c.roots, c.pre, 3 * H + j, c.p_inv), c.p);
-      const root_vec w = load_roots<Pre>(c.roots, c.pre, H + j, c.p_inv);
-      dif(x0, x1, w, c.p);
-      dif(x2, x3, w, c.p);
+      dif<Roots>(x0, x2, r.load(2 * H + j), p);
+      dif<Roots>(x1, x3, r.load(3 * H + j), p);
+      const root_vec w = r.load(H + j);
+      dif<Roots>(x0, x1, w, p);
+      dif<Roots>(x2, x3, w, p);
       _mm512_storeu_si512(y + j, x0);
       _mm512_storeu_si512(y + j + H, x1);
       _mm512_storeu_si512(y + j + 2 * H, x2);
@@ -471,8 +593,8 @@ PATHCOUNT_AVX512 void forward_radix4(const transform_ctx& c, std::uint32_t* x, s
 }
 
 // The inverse's mirror: layers H then 2H.
-template <bool Pre>
-PATHCOUNT_AVX512 void inverse_radix4(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+template <class Roots>
+PATHCOUNT_AVX512 void inverse_radix4(const Roots& r, __m512i p, std::uint32_t* x, std::int64_t len,
                                      std::int64_t H) {
   for (std::int64_t s = 0; s < len; s += 4 * H) {
     std::uint32_t* y = x + s;
@@ -481,11 +603,11 @@ PATHCOUNT_AVX512 void inverse_radix4(const transform_ctx& c, std::uint32_t* x, s
       __m512i x1 = _mm512_loadu_si512(y + j + H);
       __m512i x2 = _mm512_loadu_si512(y + j + 2 * H);
       __m512i x3 = _mm512_loadu_si512(y + j + 3 * H);
-      const root_vec w = load_roots<Pre>(c.roots, c.pre, H + j, c.p_inv);
-      dit(x0, x1, w, c.p);
-      dit(x2, x3, w, c.p);
-      dit(x0, x2, load_roots<Pre>(c.roots, c.pre, 2 * H + j, c.p_inv), c.p);
-      dit(x1, x3, load_roots<Pre>(c.roots, c.pre, 3 * H + j, c.p_inv), c.p);
+      const root_vec w = r.load(H + j);
+      dit<Roots>(x0, x1, w, p);
+      dit<Roots>(x2, x3, w, p);
+      dit<Roots>(x0, x2, r.load(2 * H + j), p);
+      dit<Roots>(x1, x3, r.load(3 * H + j), p);
       _mm512_storeu_si512(y + j, x0);
       _mm512_storeu_si512(y + j + H, x1);
       _mm512_storeu_si512(y + j + 2 * H, x2);
@@ -495,49 +617,98 @@ PATHCOUNT_AVX512 void inverse_radix4(const transform_ctx& c, std::uint32_t* x, s
 }
 
 // One layer h on each run of 2h values of x[0, len). Preconditions: h >= 16.
-template <bool Pre, bool Inverse>
-PATHCOUNT_AVX512 void radix2(const transform_ctx& c, std::uint32_t* x, std::int64_t len,
+template <class Roots, bool Inverse>
+PATHCOUNT_AVX512 void radix2(const Roots& r, __m512i p, std::uint32_t* x, std::int64_t len,
                              std::int64_t h) {
   for (std::int64_t s = 0; s < len; s += 2 * h) {
     std::uint32_t* y = x + s;
     for (std::int64_t j = 0; j < h; j += 16) {
       __m512i u = _mm512_loadu_si512(y + j);
       __m512i v = _mm512_loadu_si512(y + j + h);
-      const root_vec w = load_roots<Pre>(c.roots, c.pre, h + j, c.p_inv);
       if (Inverse)
-        dit(u, v, w, c.p);
+        dit<Roots>(u, v, r.load(h + j), p);
       else
-        dif(u, v, w, c.p);
+        dif<Roots>(u, v, r.load(h + j), p);
       _mm512_storeu_si512(y + j, u);
       _mm512_storeu_si512(y + j + h, v);
     }
   }
 }
 
-// The layers h = 8, 4, 2, 1 (forward) or 1, 2, 4, 8 (inverse) of x[0, len).
-template <bool Inverse>
-PATHCOUNT_AVX512 void small_layers(const transform_ctx& c, std::uint32_t* x, std::int64_t len) {
-  const lane_moves& mv = Inverse ? inverse_moves : forward_moves;
-  __m512i idx[5][2];
-  for (int t = 0; t < 5; ++t) {
-    for (int side = 0; side < 2; ++side) idx[t][side] = _mm512_load_si512(mv.idx[t][side]);
-  }
-  for (std::int64_t s = 0; s < len; s += 32) {
-    const __m512i a = _mm512_loadu_si512(x + s), b = _mm512_loadu_si512(x + s + 16);
-    __m512i u = _mm512_permutex2var_epi32(a, idx[0][0], b);
-    __m512i v = _mm512_permutex2var_epi32(a, idx[0][1], b);
-#pragma GCC unroll 4
-    for (int t = 0; t < 4; ++t) {
-      if (Inverse)
-        dit(u, v, c.small[3 - t], c.p);
-      else
-        dif(u, v, c.small[t], c.p);
-      const __m512i nu = _mm512_permutex2var_epi32(u, idx[t + 1][0], v);
-      v = _mm512_permutex2var_epi32(u, idx[t + 1][1], v);
-      u = nu;
+// The layers h = 8, 4, 2, 1 of x[0, len), forward, on Chunks runs of 32 values
+// side by side (each run is one chain of dependent steps; several in flight
+// keep the pipes busy). Preconditions: len is a multiple of 32 Chunks.
+template <bool PlainH1, int Chunks>
+PATHCOUNT_AVX512 void forward_small(const transform_ctx& c, std::uint32_t* x, std::int64_t len) {
+  const __m512i p = c.p;
+  for (std::int64_t s = 0; s < len; s += 32 * Chunks) {
+    uv t[Chunks];
+    for (int k = 0; k < Chunks; ++k) {
+      t[k] = to_h8(_mm512_loadu_si512(x + s + 32 * k), _mm512_loadu_si512(x + s + 32 * k + 16));
     }
-    _mm512_storeu_si512(x + s, u);
-    _mm512_storeu_si512(x + s + 16, v);
+    for (int k = 0; k < Chunks; ++k) dif<shoup_roots>(t[k].u, t[k].v, c.small[0], p);
+    for (int k = 0; k < Chunks; ++k) t[k] = h8_to_h4(t[k]);
+    for (int k = 0; k < Chunks; ++k) dif<shoup_roots>(t[k].u, t[k].v, c.small[1], p);
+    for (int k = 0; k < Chunks; ++k) t[k] = h4_h2(t[k]);
+    for (int k = 0; k < Chunks; ++k) dif<shoup_roots>(t[k].u, t[k].v, c.small[2], p);
+    for (int k = 0; k < Chunks; ++k) t[k] = h2_h1(t[k]);
+    for (int k = 0; k < Chunks; ++k) {
+      if (PlainH1)
+        plain_butterfly(t[k].u, t[k].v, p);
+      else
+        dif<shoup_roots>(t[k].u, t[k].v, c.small[3], p);
+    }
+    for (int k = 0; k < Chunks; ++k) {
+      t[k] = h1_to_natural(t[k]);
+      _mm512_storeu_si512(x + s + 32 * k, t[k].u);
+      _mm512_storeu_si512(x + s + 32 * k + 16, t[k].v);
+    }
+  }
+}
+
+// The layers h = 1, 2, 4, 8 of x[0, len), inverse, likewise.
+template <bool PlainH1, int Chunks>
+PATHCOUNT_AVX512 void inverse_small(const transform_ctx& c, std::uint32_t* x, std::int64_t len) {
+  const __m512i p = c.p;
+  for (std::int64_t s = 0; s < len; s += 32 * Chunks) {
+    uv t[Chunks];
+    for (int k = 0; k < Chunks; ++k) {
+      t[k] = natural_to_h1(_mm512_loadu_si512(x + s + 32 * k),
+                           _mm512_loadu_si512(x + s + 32 * k + 16));
+    }
+    for (int k = 0; k < Chunks; ++k) {
+      if (PlainH1)
+        plain_butterfly(t[k].u, t[k].v, p);
+      else
+        dit<shoup_roots>(t[k].u, t[k].v, c.small[3], p);
+    }
+    for (int k = 0; k < Chunks; ++k) t[k] = h2_h1(t[k]);
+    for (int k = 0; k < Chunks; ++k) dit<shoup_roots>(t[k].u, t[k].v, c.small[2], p);
+    for (int k = 0; k < Chunks; ++k) t[k] = h4_h2(t[k]);
+    for (int k = 0; k < Chunks; ++k) dit<shoup_roots>(t[k].u, t[k].v, c.small[1], p);
+    for (int k = 0; k < Chunks; ++k) t[k] = h4_to_h8(t[k]);
+    for (int k = 0; k < Chunks; ++k) dit<shoup_roots>(t[k].u, t[k].v, c.small[0], p);
+    for (int k = 0; k < Chunks; ++k) {
+      t[k] = h8_to_natural(t[k]);
+      _mm512_storeu_si512(x + s + 32 * k, t[k].u);
+      _mm512_storeu_si512(x + s + 32 * k + 16, t[k].v);
+    }
+  }
+}
+
+// Two runs side by side, or one for n = 32.
+template <bool Inverse>
+PATHCOUNT_AVX512 void small_layers(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
+  if (n == 32) {
+    if (Inverse)
+      c.plain_h1 ? inverse_small<true, 1>(c, x, n) : inverse_small<false, 1>(c, x, n);
+    else
+      c.plain_h1 ? forward_small<true, 1>(c, x, n) : forward_small<false, 1>(c, x, n);
+  } else {
+    if (Inverse)
+      c.plain_h1 ? inverse_small<true, 2>(c, x, n) : inverse_small<false, 2>(c, x, n);
+    else
+      c.plain_h1 ? forward_small<true, 2>(c, x, n) : forward_small<false, 2>(c, x, n);
   }
 }
 
@@ -547,46 +718,63 @@ PATHCOUNT_AVX512 void small_layers(const transform_ctx& c, std::uint32_t* x, std
 PATHCOUNT_AVX512 void forward_block(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
   std::int64_t h = n / 2;
   if (std::countr_zero(static_cast<std::uint64_t>(n)) % 2 == 1) {  // an odd count of layers >= 16
-    radix2<true, false>(c, x, n, h);
+    radix2<shoup_roots, false>(c.shoup, c.p, x, n, h);
     h /= 2;
   }
-  for (; h >= 32; h /= 4) forward_radix4<true>(c, x, n, h / 2);
+  for (; h >= 32; h /= 4) forward_radix4(c.shoup, c.p, x, n, h / 2);
   small_layers<false>(c, x, n);
 }
 
 PATHCOUNT_AVX512 void inverse_block(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
   small_layers<true>(c, x, n);
   std::int64_t h = 16;
-  for (; 4 * h <= n; h *= 4) inverse_radix4<true>(c, x, n, h);
-  if (2 * h == n) radix2<true, true>(c, x, n, h);
+  for (; 4 * h <= n; h *= 4) inverse_radix4(c.shoup, c.p, x, n, h);
+  if (2 * h == n) radix2<shoup_roots, true>(c.shoup, c.p, x, n, h);
 }
 
 // Above the block: two layers a pass over memory (one when n is twice the
-// block), then each quarter (half) on its own.
+// block), then each quarter (half) on its own. A pass over n values reads
+// roots [n / 4, n): Shoup's form up to shoup_end.
+template <class Roots>
+PATHCOUNT_AVX512 void forward_pass(const Roots& r, __m512i p, std::uint32_t* x, std::int64_t n) {
+  if (n == 2 * block)
+    radix2<Roots, false>(r, p, x, n, n / 2);
+  else
+    forward_radix4(r, p, x, n, n / 4);
+}
+
+template <class Roots>
+PATHCOUNT_AVX512 void inverse_pass(const Roots& r, __m512i p, std::uint32_t* x, std::int64_t n) {
+  if (n == 2 * block)
+    radix2<Roots, true>(r, p, x, n, n / 2);
+  else
+    inverse_radix4(r, p, x, n, n / 4);
+}
+
 PATHCOUNT_AVX512 void forward_above(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
   if (n <= block) {
     forward_block(c, x, n);
-  } else if (n == 2 * block) {
-    radix2<false, false>(c, x, n, n / 2);
-    forward_above(c, x, n / 2);
-    forward_above(c, x + n / 2, n / 2);
-  } else {
-    forward_radix4<false>(c, x, n, n / 4);
-    for (int k = 0; k < 4; ++k) forward_above(c, x + k * (n / 4), n / 4);
+    return;
   }
+  if (n <= shoup_end)
+    forward_pass(c.shoup, c.p, x, n);
+  else
+    forward_pass(c.mont, c.p, x, n);
+  const std::int64_t part = n == 2 * block ? n / 2 : n / 4;
+  for (std::int64_t s = 0; s < n; s += part) forward_above(c, x + s, part);
 }
 
 PATHCOUNT_AVX512 void inverse_above(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
   if (n <= block) {
     inverse_block(c, x, n);
-  } else if (n == 2 * block) {
-    inverse_above(c, x, n / 2);
-    inverse_above(c, x + n / 2, n / 2);
-    radix2<false, true>(c, x, n, n / 2);
-  } else {
-    for (int k = 0; k < 4; ++k) inverse_above(c, x + k * (n / 4), n / 4);
-    inverse_radix4<false>(c, x, n, n / 4);
+    return;
   }
+  const std::int64_t part = n == 2 * block ? n / 2 : n / 4;
+  for (std::int64_t s = 0; s < n; s += part) inverse_above(c, x + s, part);
+  if (n <= shoup_end)
+    inverse_pass(c.shoup, c.p, x, n);
+  else
+    inverse_pass(c.mont, c.p, x, n);
 }
 
 PATHCOUNT_AVX512 void forward(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
@@ -597,7 +785,7 @@ PATHCOUNT_AVX512 void forward(std::uint32_t* x, std::int64_t n, const std::uint3
     }
     return;
   }
-  forward_above(make_ctx(roots, n, q), x, n);
+  forward_above(make_ctx(roots, n, q, false), x, n);
 }
 
 PATHCOUNT_AVX512 void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots,
@@ -606,19 +794,24 @@ PATHCOUNT_AVX512 void inverse(std::uint32_t* x, std::int64_t n, const std::uint3
     for (std::int64_t h = 1; h < n; h *= 2) series_ops::scalar_inverse_layer(x, n, h, roots, q);
     return;
   }
-  inverse_above(make_ctx(roots, n, q), x, n);
+  inverse_above(make_ctx(roots, n, q, true), x, n);
 }
 
+// By Shoup's form of c: W = c / R mod p, W' = -c p^-1 mod 2^32.
 PATHCOUNT_AVX512 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std::int64_t n,
                                 std::uint32_t c, const ntt_prime& q) {
   const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
-  const __m512i cv = _mm512_set1_epi32(static_cast<int>(c));
-  const __m512i c_pre = _mm512_set1_epi32(static_cast<int>(c * q.p_inv));
+  const __m512i w = _mm512_set1_epi32(static_cast<int>(series_ops::mont_mul(c, 1, q)));
+  const __m512i w_shoup = _mm512_set1_epi32(static_cast<int>(0u - c * q.p_inv));
   std::int64_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    _mm512_storeu_si512(dst + i, mont_by(_mm512_loadu_si512(src + i), cv, c_pre, p));
+    _mm512_storeu_si512(dst + i, shoup_by(_mm512_loadu_si512(src + i), w, w_shoup, p));
   }
-  scalar_series.mul_const(dst + i, src + i, n - i, c, q);
+  if (i < n) {
+    const auto m = static_cast<__mmask16>((1u << (n - i)) - 1);
+    _mm512_mask_storeu_epi32(dst + i, m,
+                             shoup_by(_mm512_maskz_loadu_epi32(m, src + i), w, w_shoup, p));
+  }
 }
 
 PATHCOUNT_AVX512 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n,

@@ -280,6 +280,14 @@ TEST_P(PeriodicOddPieces, InverseSeriesMatchesTheDefinition) {
     series one(static_cast<std::size_t>(n), 0u);
     one[0] = 1u;
     ASSERT_EQ(schoolbook(a, inv, n), one) << "n = " << n;
+    // From a shorter inverse, the rest of the row garbage on entry.
+    for (const i64 known : {i64{1}, i64{2}, n / 2, (n + 1) / 2, n - 1, n}) {
+      if (known < 1 || known > n) continue;
+      series from = random_series(rng, n);
+      std::copy(inv.begin(), inv.begin() + known, from.begin());
+      extend_inverse_series(a.data(), n, from.data(), known, set_series());
+      ASSERT_EQ(from, inv) << "n = " << n << " from " << known << " terms";
+    }
   }
 }
 

@@ -240,11 +240,16 @@ class split_algebra {
   // e2 (1 + u times the conjugate of (1 - u)^2 = (1 - e2) + (e1 - 2) u, whose
   // norm is q(1)^2), q(1) = 1 - e1 + e2. Their derivatives in e2 follow from
   // the same formulas: -lambda / q(1), and ((e1 - 3) - u) / q(1)^2 - 2 gamma / q(1).
-  void lambda_and_gamma(dual& lambda, dual& gamma) {
+  // lambda only where it is asked for (not null): the last step's.
+  // q1_inverse: 1 / q(1) to h terms for these e (carried from the step before)
+  // or empty.
+  void lambda_and_gamma(dual* lambda, dual& gamma, const std::vector<u32>& q1_inverse) {
     const i64 h = h_, pt = pt_, p = p_;
     const std::vector<u32>& e1 = e1_row_;
     const std::vector<u32>& e2 = e2_row_;
-    std::vector<u32> q1(sz(p), 0u), iq1(sz(p)), iq2(sz(p));
+    std::vector<u32> q1(sz(p), 0u), iq1(sz(p));
+    std::vector<u32>& iq2 = iq2_;
+    iq2.resize(sz(p));
     std::vector<u32> s(sz(h)), na(sz(p)), nb(sz(h)), one_minus_e1(sz(h));
     for (i64 j = 0; j < h; ++j) {
       const u32 one = j == 0 ? 1u : 0u;
@@ -253,8 +258,14 @@ class split_algebra {
       nb[sz(j)] = 3u * one - s[sz(j)];
       one_minus_e1[sz(j)] = one - e1[sz(j)];
     }
-    inverse_series(q1.data(), p, iq1.data(), *k_);
+    if (i64(q1_inverse.size()) == h) {
+      std::copy(q1_inverse.begin(), q1_inverse.end(), iq1.begin());
+      extend_inverse_series(q1.data(), p, iq1.data(), h, *k_);
+    } else {
+      inverse_series(q1.data(), p, iq1.data(), *k_);
+    }
     multiply_truncated(iq1.data(), iq1.data(), p, iq2.data(), *k_);
+    iq1_ = iq1;
     // e1 (e1 + e2) is a product of low parts alone.
     w_[0].assign(s.data(), h, 0, log_, side::right, *k_);
     window({&e1_, &w_[0]}, p, na.data());
@@ -268,24 +279,12 @@ class split_algebra {
     gamma.v.b.resize(sz(p));
     low_and_high({&w_[2], &w_[0]}, {&w_[2], &w_[1], &w_[3], &w_[0]}, gamma.v.a.data());
     low_and_high({&w_[4], &w_[0]}, {&w_[4], &w_[1]}, gamma.v.b.data());
-    w_[2].assign(one_minus_e1.data(), h, 0, log_, side::left, *k_);
-    w_[3].assign(iq1.data(), h, 0, log_, side::right, *k_);
-    w_[5].assign(iq1.data() + h, pt, 0, log_, side::right, *k_);
-    lambda.v.a.resize(sz(p));
-    low_and_high({&w_[2], &w_[3]}, {&w_[2], &w_[5]}, lambda.v.a.data());
     // The derivatives, with q(1)^-1 and q(1)^-2 cut to h terms (w_[3], w_[0]).
+    w_[3].assign(iq1.data(), h, 0, log_, side::right, *k_);
     std::vector<u32> m(sz(pt));
-    lambda.d.a.resize(sz(pt));
-    lambda.d.b.resize(sz(pt));
     gamma.d.a.resize(sz(pt));
     gamma.d.b.resize(sz(pt));
-    for (i64 j = 0; j < pt; ++j) m[sz(j)] = 0u - lambda.v.a[sz(j)];
-    w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
-    window({&w_[1], &w_[3]}, pt, lambda.d.a.data());
-    for (i64 j = 0; j < pt; ++j) {
-      lambda.d.b[sz(j)] = 0u - iq2[sz(j)];
-      m[sz(j)] = 0u - 2u * gamma.v.a[sz(j)];
-    }
+    for (i64 j = 0; j < pt; ++j) m[sz(j)] = 0u - 2u * gamma.v.a[sz(j)];
     w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
     window({&e1_, &w_[0], &w_[1], &w_[3]}, pt, gamma.d.a.data());
     for (i64 j = 0; j < pt; ++j) {
@@ -295,14 +294,42 @@ class split_algebra {
     w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
     window({&w_[1], &w_[3]}, pt, gamma.d.b.data());
     for (i64 j = 0; j < pt; ++j) gamma.d.b[sz(j)] -= iq2[sz(j)];
-    lambda.v.b = std::move(iq1);
+    if (lambda == nullptr) return;
+    w_[2].assign(one_minus_e1.data(), h, 0, log_, side::left, *k_);
+    w_[5].assign(iq1.data() + h, pt, 0, log_, side::right, *k_);
+    lambda->v.a.resize(sz(p));
+    low_and_high({&w_[2], &w_[3]}, {&w_[2], &w_[5]}, lambda->v.a.data());
+    lambda->d.a.resize(sz(pt));
+    lambda->d.b.resize(sz(pt));
+    for (i64 j = 0; j < pt; ++j) {
+      m[sz(j)] = 0u - lambda->v.a[sz(j)];
+      lambda->d.b[sz(j)] = 0u - iq2[sz(j)];
+    }
+    w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
+    window({&w_[1], &w_[3]}, pt, lambda->d.a.data());
+    lambda->v.b = std::move(iq1);
+  }
+
+  // 1 / q(1) to p terms for e corrected by (d1, d2) from t^h on: q(1) moves by
+  // t^h (d1 - d2), so its inverse by -t^h (d1 - d2) / q(1)^2 (the square of the
+  // move is past t^p).
+  std::vector<u32> corrected_q1_inverse(const std::vector<u32>& d1, const std::vector<u32>& d2) {
+    const i64 pt = pt_;
+    std::vector<u32> d(sz(pt)), moved(sz(pt));
+    for (i64 j = 0; j < pt; ++j) d[sz(j)] = d1[sz(j)] - d2[sz(j)];
+    multiply_truncated(iq2_.data(), d.data(), pt, moved.data(), *k_);
+    std::vector<u32> r = iq1_;
+    for (i64 j = 0; j < pt; ++j) r[sz(h_ + j)] -= moved[sz(j)];
+    return r;
   }
 
   // Newton's correction (d1, d2) = J^-1 F modulo t^pt, J = [[1 - t (z0 + e1
   // z1), t z1], [-t e2 z1, 1 - t z0]]: (adj J) F / det J, det J a unit.
+  // det_inverse: 1 / det J from the step before (det J modulo t^pt depends on e
+  // modulo t^(pt - 1) alone, which that step had), extended here to pt terms.
   void correction(const std::vector<u32>& z0, const std::vector<u32>& z1,
                   const std::vector<u32>& f1, const std::vector<u32>& f2, std::vector<u32>& d1,
-                  std::vector<u32>& d2) {
+                  std::vector<u32>& d2, std::vector<u32>& det_inverse) {
     const i64 pt = pt_;
     std::vector<u32> e1z1(sz(pt)), me2z1(sz(pt)), j11(sz(pt)), j12(sz(pt)), mj21(sz(pt)),
         j22(sz(pt)), det(sz(pt)), idet(sz(pt)), mf2(sz(pt));
@@ -322,7 +349,14 @@ class split_algebra {
     w_[2].assign(j22.data(), pt, 0, log_, side::right, *k_);
     w_[3].assign(mj21.data(), pt, 0, log_, side::right, *k_);
     window({&w_[0], &w_[2], &w_[1], &w_[3]}, pt, det.data());
-    inverse_series(det.data(), pt, idet.data(), *k_);
+    const i64 known = std::min<i64>(i64(det_inverse.size()), pt);
+    if (known >= 1) {
+      std::copy(det_inverse.begin(), det_inverse.begin() + known, idet.begin());
+      extend_inverse_series(det.data(), pt, idet.data(), known, *k_);
+    } else {
+      inverse_series(det.data(), pt, idet.data(), *k_);
+    }
+    det_inverse = idet;
     // adj J F = (j22 f1 - j12 f2, j11 f2 - j21 f1).
     w_[4].assign(f1.data(), pt, 0, log_, side::left, *k_);
     w_[5].assign(f2.data(), pt, 0, log_, side::right, *k_);
@@ -417,14 +451,16 @@ class split_algebra {
   spectrum a0l_, b0l_;      // x cut to h terms, left
   spectrum w_[6];           // work
   std::vector<u32> e1_row_, e2_row_;
+  std::vector<u32> iq1_, iq2_;                   // 1 / q(1) and its square, p terms
   std::vector<u32> row_, twice_, cross_, high_;  // work rows (p, pt, pt, pt terms)
 };
 
 // powers_of_gamma on split transforms: lambda and gamma as before, then the
 // powers.
-powers powers_of_gamma_split(split_algebra& alg, i64 period) {
+powers powers_of_gamma_split(split_algebra& alg, i64 period, bool last,
+                             const std::vector<u32>& q1_inverse) {
   dual lambda, gamma;
-  alg.lambda_and_gamma(lambda, gamma);
+  alg.lambda_and_gamma(last ? &lambda : nullptr, gamma, q1_inverse);
   const auto m = static_cast<std::uint64_t>(period / 2);
   if (m == 0) {
     const i64 p = alg.precision(), pt = alg.slope_precision();
@@ -504,6 +540,8 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
   std::vector<i64> ladder{n};
   while (ladder.back() > 1) ladder.push_back((ladder.back() + 1) / 2);
   std::reverse(ladder.begin(), ladder.end());
+  // 1 / q(1) and 1 / det J, carried from one split step to the next.
+  std::vector<u32> q1_inverse, det_inverse;
   for (std::size_t step = 1; step < ladder.size(); ++step) {
     poll_stop();
     const i64 h = ladder[step - 1], p = ladder[step], pt = p - h;
@@ -512,10 +550,11 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
     // Split transforms where the value's products would be transforms at all.
     std::optional<split_algebra> split;
     if (transform_pays(p, p, 0, p, k)) split.emplace(f.e1, f.e2, h, pt, k);
-    powers pw = split ? powers_of_gamma_split(*split, period) : [&] {
-      dual_algebra alg(f.e1, f.e2, p, pt, k);
-      return powers_of_gamma(alg, period);
-    }();
+    powers pw =
+        split ? powers_of_gamma_split(*split, period, step + 1 == ladder.size(), q1_inverse) : [&] {
+          dual_algebra alg(f.e1, f.e2, p, pt, k);
+          return powers_of_gamma(alg, period);
+        }();
     const dual& phi = pw.phi;
     // F = (e1 - t Phi_b, e2 + t Phi_a) from t^h on: f1 and f2, pt terms.
     std::vector<u32> f1(sz(pt)), f2(sz(pt));
@@ -530,7 +569,7 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       z1[sz(j)] = 0u - phi.d.b[sz(j)];
     }
     if (split) {
-      split->correction(z0, z1, f1, f2, d1, d2);
+      split->correction(z0, z1, f1, f2, d1, d2, det_inverse);
     } else {
       newton_correction(f.e1, f.e2, z0, z1, f1, f2, d1, d2, k);
     }
@@ -538,6 +577,7 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       f.e1[sz(h + j)] -= d1[sz(j)];
       f.e2[sz(h + j)] -= d2[sz(j)];
     }
+    if (split && step + 1 < ladder.size()) q1_inverse = split->corrected_q1_inverse(d1, d2);
     if (step + 1 == ladder.size()) {
       // gamma^m and 1 / (1 - u) move by x' dq, dq = -d2 + d1 u, from t^h on.
       quad_element dq{std::vector<u32>(sz(pt)), d1};

@@ -15,8 +15,13 @@ namespace pathcount {
 void inverse_series(const u32* a, i64 n, u32* out, const series_kernels& k) {
   assert(n >= 1 && (a[0] & 1u) == 1u && out != a);
   out[0] = inverse_odd(a[0]);
-  std::vector<u32> e(sz(n));
-  for (i64 h = 1; h < n;) {
+  extend_inverse_series(a, n, out, 1, k);
+}
+
+void extend_inverse_series(const u32* a, i64 n, u32* out, i64 known, const series_kernels& k) {
+  assert(n >= 1 && known >= 1 && known <= n && (a[0] & 1u) == 1u && out != a);
+  std::vector<u32> e(sz(n - known));
+  for (i64 h = known; h < n;) {
     const i64 next = std::min(2 * h, n);
     // e = [z^h .. z^next) of a g, then g -= z^h g e.
     multiply_window(a, next, out, h, h, next - h, e.data(), k);

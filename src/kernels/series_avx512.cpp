@@ -318,20 +318,21 @@ PATHCOUNT_AVX512 void window_dots_by_two(const std::uint32_t* a, std::int64_t n,
 
 // ---- Transforms ---------------------------------------------------------------
 // Products by a root take a second constant with it. Roots below shoup_end are
-// turned, once a call, into Shoup's form: the plain root W = w / R mod p and
-// W' = floor(W 2^32 / p), which is -w p^-1 mod 2^32 (W 2^32 = W' p + w exactly,
-// w = W R mod p being the table's entry), so a W mod p is a W - hi(a W') p in
-// [0, 2p) with two vpmuludq and two vpmulld. The layers of longer segments read
-// their roots straight from the table, in Montgomery's form with w p^-1 mod 2^32
-// made as they load: m = a w p^-1 is then one vpmulld of the input. Values stay
-// in [0, p) between layers: p is above 2^30, so a sum of two values of [0, 2p)
-// would not fit 32 bits.
+// used in Shoup's form (made once and kept by each thread, see shoup_table): the
+// plain root W = w / R mod p and W' = floor(W 2^32 / p), which is -w p^-1 mod
+// 2^32 (W 2^32 = W' p + w exactly, w = W R mod p being the table's entry), so
+// a W mod p is a W - hi(a W') p in [0, 2p) with two vpmuludq and two vpmulld.
+// The layers of longer segments read their roots straight from the table, in
+// Montgomery's form with w p^-1 mod 2^32 made as they load: m = a w p^-1 is
+// then one vpmulld of the input. Values stay in [0, p) between layers: p is
+// above 2^30, so a sum of two values of [0, 2p) would not fit 32 bits.
 
 // The transforms' own block: this many values at most go through all their
 // remaining layers at once, in the first-level cache.
 constexpr int block_log = 12;
 constexpr std::int64_t block = std::int64_t{1} << block_log;
-// Roots [16, shoup_end) are made in Shoup's form (2 x 128 KB a thread at most).
+// Roots [16, shoup_end) are used in Shoup's form (2 x 128 KB a prime and thread
+// at most).
 constexpr int shoup_log = 15;
 constexpr std::int64_t shoup_end = std::int64_t{1} << shoup_log;
 static_assert(block_log <= shoup_log);

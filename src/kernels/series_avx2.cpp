@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -430,76 +431,45 @@ PATHCOUNT_AVX2 inline void unit_butterflies(__m256i (&u)[K], __m256i (&v)[K], __
 }
 
 // ---- Passes over memory -------------------------------------------------------
-// Layer h alone over x[0, len): butterflies (s + j, s + j + h), roots[h + j];
-// two vectors of j at a time (h >= 16).
-template <bool Inverse, class Roots>
-PATHCOUNT_AVX2 void pass2(std::uint32_t* x, std::int64_t len, std::int64_t h, const Roots& roots,
-                          __m256i p) {
-  const typename Roots::cursor r = roots.at(h);
-  for (std::int64_t s = 0; s < len; s += 2 * h) {
-    std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < h; j += 16) {
-      __m256i u[2] = {load(y + j), load(y + j + 8)};
-      __m256i v[2] = {load(y + j + h), load(y + j + h + 8)};
-      const typename Roots::factor w[2] = {Roots::get(r, j / 8), Roots::get(r, j / 8 + 1)};
-      if constexpr (Inverse) {
-        inverse_butterflies(roots, u, v, w, p);
-      } else {
-        forward_butterflies(roots, u, v, w, p);
-      }
-      store(y + j, u[0]);
-      store(y + j + 8, u[1]);
-      store(y + j + h, v[0]);
-      store(y + j + h + 8, v[1]);
-    }
-  }
-}
-
-// Layers h and h / 2 in one pass (h >= 32): the four values s + j + {0, 1, 2,
+// The loops count vectors, so that every address is a base plus the count.
+// Layers h and h / 2 in one pass (h >= 16): the four values s + j + {0, 1, 2,
 // 3} h / 2 meet in layer h by roots[h + j] and roots[h + j + h / 2], and in
-// layer h / 2 by roots[h / 2 + j]. Two vectors of j at a time, their steps
-// interleaved: one unit's chain of products is longer than the core's window
-// covers.
+// layer h / 2 by roots[h / 2 + j].
 template <bool Inverse, class Roots>
 PATHCOUNT_AVX2 void pass4(std::uint32_t* x, std::int64_t len, std::int64_t h, const Roots& roots,
                           __m256i p) {
-  const std::int64_t g = h / 2;
+  const std::int64_t g = h / 2, vectors = g / 8;
   const typename Roots::cursor r_low = roots.at(h), r_high = roots.at(h + g), r_next = roots.at(g);
   for (std::int64_t s = 0; s < len; s += 2 * h) {
-    std::uint32_t* y = x + s;
-    for (std::int64_t j = 0; j < g; j += 16) {
-      const std::int64_t v = j / 8;
-      std::uint32_t* z[2] = {y + j, y + j + 8};
-      // a[i][t]: value t h / 2 of unit i.
-      __m256i a[2][4];
-      for (int i = 0; i < 2; ++i)
-        for (int t = 0; t < 4; ++t) a[i][t] = load(z[i] + t * g);
-      typename Roots::factor top[2][2], next[2][2];
-      for (int i = 0; i < 2; ++i) {
-        top[i][0] = Roots::get(r_low, v + i);
-        top[i][1] = Roots::get(r_high, v + i);
-        next[i][0] = next[i][1] = Roots::get(r_next, v + i);
+    std::uint32_t* const y0 = x + s;
+    std::uint32_t* const y1 = y0 + g;
+    std::uint32_t* const y2 = y0 + h;
+    std::uint32_t* const y3 = y2 + g;
+    for (std::int64_t v = 0; v < vectors; ++v) {
+      const typename Roots::factor next = Roots::get(r_next, v);
+      const typename Roots::factor top[2] = {Roots::get(r_low, v), Roots::get(r_high, v)};
+      const typename Roots::factor both[2] = {next, next};
+      if constexpr (Inverse) {
+        __m256i u[2] = {load(y0 + 8 * v), load(y2 + 8 * v)};
+        __m256i w[2] = {load(y1 + 8 * v), load(y3 + 8 * v)};
+        inverse_butterflies(roots, u, w, both, p);  // (a0, a1), (a2, a3)
+        __m256i a[2] = {u[0], w[0]}, b[2] = {u[1], w[1]};
+        inverse_butterflies(roots, a, b, top, p);  // (a0, a2), (a1, a3)
+        store(y0 + 8 * v, a[0]);
+        store(y1 + 8 * v, a[1]);
+        store(y2 + 8 * v, b[0]);
+        store(y3 + 8 * v, b[1]);
+      } else {
+        __m256i a[2] = {load(y0 + 8 * v), load(y1 + 8 * v)};
+        __m256i b[2] = {load(y2 + 8 * v), load(y3 + 8 * v)};
+        forward_butterflies(roots, a, b, top, p);  // (a0, a2), (a1, a3)
+        __m256i u[2] = {a[0], b[0]}, w[2] = {a[1], b[1]};
+        forward_butterflies(roots, u, w, both, p);  // (a0, a1), (a2, a3)
+        store(y0 + 8 * v, u[0]);
+        store(y1 + 8 * v, w[0]);
+        store(y2 + 8 * v, u[1]);
+        store(y3 + 8 * v, w[1]);
       }
-      for (int step = 0; step < 2; ++step) {
-        // Forward: layer h, then h / 2; inverse: the other way round.
-        const bool layer_h = (step == 0) != Inverse;
-        for (int i = 0; i < 2; ++i) {
-          __m256i u[2], w[2];
-          const int t0 = layer_h ? 0 : 0, t1 = layer_h ? 1 : 2;  // the pairs' first values
-          const int d = layer_h ? 2 : 1;                         // and their partners' distance
-          u[0] = a[i][t0], u[1] = a[i][t1];
-          w[0] = a[i][t0 + d], w[1] = a[i][t1 + d];
-          if constexpr (Inverse) {
-            inverse_butterflies(roots, u, w, layer_h ? top[i] : next[i], p);
-          } else {
-            forward_butterflies(roots, u, w, layer_h ? top[i] : next[i], p);
-          }
-          a[i][t0] = u[0], a[i][t1] = u[1];
-          a[i][t0 + d] = w[0], a[i][t1 + d] = w[1];
-        }
-      }
-      for (int i = 0; i < 2; ++i)
-        for (int t = 0; t < 4; ++t) store(z[i] + t * g, a[i][t]);
     }
   }
 }
@@ -533,13 +503,15 @@ inline void splat_factor(shoup_roots::factor (&f)[K], const shoup_lanes& l) {
   for (int k = 0; k < K; ++k) f[k] = &l;
 }
 
-template <bool Unit1, int K>
+template <bool Deep, bool Unit1, int K>
 PATHCOUNT_AVX2 inline void forward_chunks(std::uint32_t* x, const small_roots& r, __m256i p) {
   __m256i a[K], b[K], u[K], v[K];
   shoup_roots::factor f[K];
   for (int k = 0; k < K; ++k) a[k] = load(x + 16 * k), b[k] = load(x + 16 * k + 8);
-  splat_factor(f, r.w8);
-  forward_butterflies(shoup_roots{}, a, b, f, p);
+  if constexpr (Deep) {
+    splat_factor(f, r.w8);
+    forward_butterflies(shoup_roots{}, a, b, f, p);
+  }
   for (int k = 0; k < K; ++k) {
     u[k] = _mm256_permute2x128_si256(a[k], b[k], 0x20);
     v[k] = _mm256_permute2x128_si256(a[k], b[k], 0x31);
@@ -572,7 +544,7 @@ PATHCOUNT_AVX2 inline void forward_chunks(std::uint32_t* x, const small_roots& r
   }
 }
 
-template <bool Unit1, int K>
+template <bool Deep, bool Unit1, int K>
 PATHCOUNT_AVX2 inline void inverse_chunks(std::uint32_t* x, const small_roots& r, __m256i p) {
   __m256i a[K], b[K], u[K], v[K];
   shoup_roots::factor f[K];
@@ -608,23 +580,29 @@ PATHCOUNT_AVX2 inline void inverse_chunks(std::uint32_t* x, const small_roots& r
     a[k] = _mm256_permute2x128_si256(u[k], v[k], 0x20);
     b[k] = _mm256_permute2x128_si256(u[k], v[k], 0x31);
   }
-  splat_factor(f, r.w8);
-  inverse_butterflies(shoup_roots{}, a, b, f, p);
+  if constexpr (Deep) {
+    splat_factor(f, r.w8);
+    inverse_butterflies(shoup_roots{}, a, b, f, p);
+  }
   for (int k = 0; k < K; ++k) {
     store(x + 16 * k, a[k]);
     store(x + 16 * k + 8, b[k]);
   }
 }
 
-// Chunks of 16 over x[0, n), two at a time (n is a multiple of 16).
-template <bool Inverse, bool Unit1>
+// Chunks of 16 over x[0, n), four at a time (n is a multiple of 16): layers 8,
+// 4, 2 and 1 (Deep) or 4, 2 and 1.
+template <bool Inverse, bool Deep, bool Unit1>
 PATHCOUNT_AVX2 void last_layers(std::uint32_t* x, std::int64_t n, const small_roots& r, __m256i p) {
   std::int64_t s = 0;
-  for (; s + 32 <= n; s += 32) {
-    Inverse ? inverse_chunks<Unit1, 2>(x + s, r, p) : forward_chunks<Unit1, 2>(x + s, r, p);
+  for (; s + 64 <= n; s += 64) {
+    Inverse ? inverse_chunks<Deep, Unit1, 4>(x + s, r, p)
+            : forward_chunks<Deep, Unit1, 4>(x + s, r, p);
   }
-  if (s < n)
-    Inverse ? inverse_chunks<Unit1, 1>(x + s, r, p) : forward_chunks<Unit1, 1>(x + s, r, p);
+  for (; s < n; s += 16) {
+    Inverse ? inverse_chunks<Deep, Unit1, 1>(x + s, r, p)
+            : forward_chunks<Deep, Unit1, 1>(x + s, r, p);
+  }
 }
 
 // ---- One call's copy of the roots ----------------------------------------------
@@ -665,76 +643,73 @@ PATHCOUNT_AVX2 const call_roots& prepare_roots(const std::uint32_t* roots, std::
 }
 
 // ---- Blocks and the walk above them ----------------------------------------------
-// A block of 16 <= n <= transform_block values (in the first-level cache): the
-// layers from n / 2 down to 16 two at a time (the top one alone when their number
-// is odd), then the last four in registers, 16 values at a time.
+// A block of 16 <= n values (in the first- and second-level caches with its
+// roots): the layers from n / 2 down two at a time, then the last three or four
+// in registers, whichever leaves an even number for the passes.
 template <bool Unit1>
 PATHCOUNT_AVX2 void forward_block(std::uint32_t* x, std::int64_t n, const call_roots& c,
                                   __m256i p) {
   const shoup_roots roots{c.shoup.data()};
-  std::int64_t h = n / 2;
-  int layers = 0;
-  for (std::int64_t g = h; g >= 16; g /= 2) ++layers;
-  if (layers % 2 == 1) {
-    pass2<false>(x, n, h, roots, p);
-    h /= 2;
-  }
-  for (; h >= 16; h /= 4) pass4<false>(x, n, h, roots, p);
-  last_layers<false, Unit1>(x, n, c.small, p);
+  const bool deep = std::countr_zero(static_cast<std::uint64_t>(n)) % 2 == 0;
+  const std::int64_t last = deep ? 16 : 8;  // the lowest layer of the passes
+  for (std::int64_t h = n / 2; h >= last; h /= 4) pass4<false>(x, n, h, roots, p);
+  deep ? last_layers<false, true, Unit1>(x, n, c.small, p)
+       : last_layers<false, false, Unit1>(x, n, c.small, p);
 }
 
 template <bool Unit1>
 PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const call_roots& c,
                                   __m256i p) {
   const shoup_roots roots{c.shoup.data()};
-  last_layers<true, Unit1>(x, n, c.small, p);
-  int layers = 0;
-  for (std::int64_t g = n / 2; g >= 16; g /= 2) ++layers;
-  std::int64_t h = 32;
-  for (int l = 0; l + 2 <= layers; l += 2, h *= 4) pass4<true>(x, n, h, roots, p);
-  if (layers % 2 == 1) pass2<true>(x, n, n / 2, roots, p);
+  const bool deep = std::countr_zero(static_cast<std::uint64_t>(n)) % 2 == 0;
+  deep ? last_layers<true, true, Unit1>(x, n, c.small, p)
+       : last_layers<true, false, Unit1>(x, n, c.small, p);
+  for (std::int64_t h = deep ? 32 : 16; h < n; h *= 4) pass4<true>(x, n, h, roots, p);
 }
 
-// Above the block: the top two layers in one pass over all n values (one when
-// only one is left above the block), then each quarter (half) on its own, so
-// that the passes over the smaller parts run in the caches that hold them.
+// The blocks: 2^transform_block_log values when that leaves an even number of
+// layers above them, else twice as many, so that every pass above takes two
+// layers (halving the block instead was no faster at 2^21 on a Zen 4).
+inline std::int64_t block_for(std::int64_t n) {
+  const int log_n = std::countr_zero(static_cast<std::uint64_t>(n));
+  const int b = tuning::transform_block_log;
+  return std::int64_t{1} << ((log_n - b) % 2 == 0 ? b : b + 1);
+}
+
+// Above the block: the top two layers in one pass over all n values, then each
+// quarter on its own, so that the passes over the smaller parts run in the
+// caches that hold them.
 template <bool Unit1>
-PATHCOUNT_AVX2 void forward_walk(std::uint32_t* x, std::int64_t n, const std::uint32_t* table,
-                                 const call_roots& c, __m256i p, __m256i p_inv) {
-  constexpr std::int64_t block = series_ops::transform_block;
+PATHCOUNT_AVX2 void forward_walk(std::uint32_t* x, std::int64_t n, std::int64_t block,
+                                 const std::uint32_t* table, const call_roots& c, __m256i p,
+                                 __m256i p_inv) {
   if (n <= block) {
     forward_block<Unit1>(x, n, c, p);
     return;
   }
-  const int parts = n >= 4 * block ? 4 : 2;
   if (n <= shoup_roots_max) {
-    const shoup_roots roots{c.shoup.data()};
-    parts == 4 ? pass4<false>(x, n, n / 2, roots, p) : pass2<false>(x, n, n / 2, roots, p);
+    pass4<false>(x, n, n / 2, shoup_roots{c.shoup.data()}, p);
   } else {
-    const table_roots roots{table, p_inv};
-    parts == 4 ? pass4<false>(x, n, n / 2, roots, p) : pass2<false>(x, n, n / 2, roots, p);
+    pass4<false>(x, n, n / 2, table_roots{table, p_inv}, p);
   }
-  for (int i = 0; i < parts; ++i)
-    forward_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
+  for (int i = 0; i < 4; ++i)
+    forward_walk<Unit1>(x + i * (n / 4), n / 4, block, table, c, p, p_inv);
 }
 
 template <bool Unit1>
-PATHCOUNT_AVX2 void inverse_walk(std::uint32_t* x, std::int64_t n, const std::uint32_t* table,
-                                 const call_roots& c, __m256i p, __m256i p_inv) {
-  constexpr std::int64_t block = series_ops::transform_block;
+PATHCOUNT_AVX2 void inverse_walk(std::uint32_t* x, std::int64_t n, std::int64_t block,
+                                 const std::uint32_t* table, const call_roots& c, __m256i p,
+                                 __m256i p_inv) {
   if (n <= block) {
     inverse_block<Unit1>(x, n, c, p);
     return;
   }
-  const int parts = n >= 4 * block ? 4 : 2;
-  for (int i = 0; i < parts; ++i)
-    inverse_walk<Unit1>(x + i * (n / parts), n / parts, table, c, p, p_inv);
+  for (int i = 0; i < 4; ++i)
+    inverse_walk<Unit1>(x + i * (n / 4), n / 4, block, table, c, p, p_inv);
   if (n <= shoup_roots_max) {
-    const shoup_roots roots{c.shoup.data()};
-    parts == 4 ? pass4<true>(x, n, n / 2, roots, p) : pass2<true>(x, n, n / 2, roots, p);
+    pass4<true>(x, n, n / 2, shoup_roots{c.shoup.data()}, p);
   } else {
-    const table_roots roots{table, p_inv};
-    parts == 4 ? pass4<true>(x, n, n / 2, roots, p) : pass2<true>(x, n, n / 2, roots, p);
+    pass4<true>(x, n, n / 2, table_roots{table, p_inv}, p);
   }
 }
 
@@ -748,9 +723,9 @@ PATHCOUNT_AVX2 void forward(std::uint32_t* x, std::int64_t n, const std::uint32_
   const call_roots& c = prepare_roots(roots, n, q);
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
   if (c.small.unit1) {
-    forward_walk<true>(x, n, roots, c, p, p_inv);
+    forward_walk<true>(x, n, block_for(n), roots, c, p, p_inv);
   } else {
-    forward_walk<false>(x, n, roots, c, p, p_inv);
+    forward_walk<false>(x, n, block_for(n), roots, c, p, p_inv);
   }
 }
 
@@ -763,9 +738,9 @@ PATHCOUNT_AVX2 void inverse(std::uint32_t* x, std::int64_t n, const std::uint32_
   const call_roots& c = prepare_roots(roots, n, q);
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
   if (c.small.unit1) {
-    inverse_walk<true>(x, n, roots, c, p, p_inv);
+    inverse_walk<true>(x, n, block_for(n), roots, c, p, p_inv);
   } else {
-    inverse_walk<false>(x, n, roots, c, p, p_inv);
+    inverse_walk<false>(x, n, block_for(n), roots, c, p, p_inv);
   }
 }
 
@@ -780,20 +755,20 @@ PATHCOUNT_AVX2 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int
 PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
                         std::uint32_t* out, std::int64_t n, const crt_constants& c) {
   const __m256i p0 = splat(c.q0.p), p1 = splat(c.q1.p), p2 = splat(c.q2.p);
-  const __m256i p1_inv = splat(c.q1.p_inv), p2_inv = splat(c.q2.p_inv);
-  const __m256i c01 = splat(c.inv_p0_mod_p1), c012 = splat(c.inv_p0p1_mod_p2);
-  const __m256i c12 = splat(c.inv_p1_mod_p2), p0p1 = splat(c.p0p1_mod_2_32);
+  // The Montgomery products by the constants, in Shoup's form (the same values).
+  const shoup_factor c01 = shoup_of_mont(splat(c.inv_p0_mod_p1), p1, splat(c.q1.p_inv));
+  const shoup_factor c012 = shoup_of_mont(splat(c.inv_p0p1_mod_p2), p2, splat(c.q2.p_inv));
+  const shoup_factor c12 = shoup_of_mont(splat(c.inv_p1_mod_p2), p2, splat(c.q2.p_inv));
+  const __m256i p0p1 = splat(c.p0p1_mod_2_32);
   std::int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     // The scalar crt, lane by lane.
     const __m256i a = load(r0 + i);
     const __m256i a1 = reduce_once(a, p1);
-    const __m256i t1 =
-        mont(_mm256_sub_epi32(_mm256_add_epi32(load(r1 + i), p1), a1), c01, p1, p1_inv);
+    const __m256i t1 = shoup_mul(_mm256_sub_epi32(_mm256_add_epi32(load(r1 + i), p1), a1), c01, p1);
     const __m256i a2 = reduce_once(a, p2);
-    const __m256i x =
-        mont(_mm256_sub_epi32(_mm256_add_epi32(load(r2 + i), p2), a2), c012, p2, p2_inv);
-    const __m256i y = mont(reduce_once(t1, p2), c12, p2, p2_inv);
+    const __m256i x = shoup_mul(_mm256_sub_epi32(_mm256_add_epi32(load(r2 + i), p2), a2), c012, p2);
+    const __m256i y = shoup_mul(reduce_once(t1, p2), c12, p2);
     const __m256i d = _mm256_sub_epi32(x, y);
     const __m256i t2 = _mm256_min_epu32(d, _mm256_add_epi32(d, p2));
     store(out + i, _mm256_add_epi32(a, _mm256_add_epi32(_mm256_mullo_epi32(p0, t1),

@@ -592,7 +592,8 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
         }
         return std::move(x.v);
       };
-      f.gamma_half = moved(pw.half);
+      // gamma^0 = 1 whatever q is: nothing to move.
+      f.gamma_half = period == 1 ? std::move(pw.half.v) : moved(pw.half);
       f.one_minus_u_inverse = moved(pw.lambda);
     }
   }

@@ -70,8 +70,12 @@ class odd_kernels {
     if (j == m + 1 && j != 0) alg_.multiply(x, gamma(), x);
     if (j != 0 && a >= r_) alg_.multiply(x, alg_.power(phi_, exponent(a / r_)), x);
     const std::int64_t d = 2 * a - b;
-    if (d > 0) alg_.multiply(x, alg_.power(alg_.constant(1, ~0u), exponent(d)), x);
-    if (d < 0) alg_.multiply(x, alg_.power(one_minus_u_inverse(), exponent(-d)), x);
+    if (d == 0) return x;
+    const quad_element y = d > 0 ? alg_.power(alg_.constant(1, ~0u), exponent(d))
+                                 : alg_.power(one_minus_u_inverse(), exponent(-d));
+    // gamma^a is 1 when a = 0: the kernel is the power of 1 - u alone.
+    if (a == 0) return y;
+    alg_.multiply(x, y, x);
     return x;
   }
 

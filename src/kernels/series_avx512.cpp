@@ -697,19 +697,19 @@ PATHCOUNT_AVX512 void inverse_small(const transform_ctx& c, std::uint32_t* x, st
   }
 }
 
-// Two runs side by side, or one for n = 32.
+// Four runs side by side (n >= 128), or one.
 template <bool Inverse>
 PATHCOUNT_AVX512 void small_layers(const transform_ctx& c, std::uint32_t* x, std::int64_t n) {
-  if (n == 32) {
+  if (n < 128) {
     if (Inverse)
       c.plain_h1 ? inverse_small<true, 1>(c, x, n) : inverse_small<false, 1>(c, x, n);
     else
       c.plain_h1 ? forward_small<true, 1>(c, x, n) : forward_small<false, 1>(c, x, n);
   } else {
     if (Inverse)
-      c.plain_h1 ? inverse_small<true, 2>(c, x, n) : inverse_small<false, 2>(c, x, n);
+      c.plain_h1 ? inverse_small<true, 4>(c, x, n) : inverse_small<false, 4>(c, x, n);
     else
-      c.plain_h1 ? forward_small<true, 2>(c, x, n) : forward_small<false, 2>(c, x, n);
+      c.plain_h1 ? forward_small<true, 4>(c, x, n) : forward_small<false, 4>(c, x, n);
   }
 }
 

@@ -7,6 +7,12 @@
 // p - h, which the correction -J^-1 F needs, since F is t^h times a series.
 // The same derivative moves gamma^m from the old q to the new one: the change
 // dq = de2 - u de1 is t^h times a series, so x' dq is exact to t^2h.
+//
+// Short steps take the algebras of series/quadratic_algebra.h (value at p,
+// derivative at p - h). Once the products are transforms, a step runs on split
+// transforms (split_algebra below), where the derivative's products reuse the
+// value's transforms; gamma and 1 / (1 - u) come in closed form from e1 and e2,
+// and 1 / q(1) and 1 / det J are carried from one step to the next.
 #include "series/kernel_factor.h"
 
 #include <algorithm>

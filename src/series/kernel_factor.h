@@ -23,7 +23,11 @@ struct kernel_factor {
   quad_element gamma_half, one_minus_u_inverse;
 };
 
-// e1 and e2 modulo t^n. Preconditions: period odd, >= 1; n >= 1.
+// e1 and e2 modulo t^n, and gamma^m and 1 / (1 - u) modulo q to n terms.
+// O(M(n) log period): in the last step, where the products are transforms,
+// each squaring of the powering takes 20 transforms (per prime) of the length
+// 2^k >= max(2h - 1, n), h = ceil(n / 2). Preconditions: period odd, >= 1;
+// n >= 1.
 kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_kernels& k);
 
 // The same by the fixed-point iteration alone (one term a round, n rounds of

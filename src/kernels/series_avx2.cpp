@@ -315,10 +315,6 @@ PATHCOUNT_AVX2 inline shoup_factor shoup_of_mont(__m256i mont_w, __m256i p, __m2
   return {reduce_once(_mm256_sub_epi32(p, hi), p), k, odd_down(k)};
 }
 
-PATHCOUNT_AVX2 inline shoup_factor load_factor(const shoup_lanes& l) {
-  return {load(l.w.v), load(l.k.v), load(l.k_odd.v)};
-}
-
 PATHCOUNT_AVX2 inline void store_factor(shoup_lanes& l, const shoup_factor& f) {
   store(l.w.v, f.w);
   store(l.k.v, f.k);
@@ -344,7 +340,7 @@ PATHCOUNT_AVX2 void mul_const(std::uint32_t* dst, const std::uint32_t* src, std:
 //   roots are read once or a few times each.
 // Both take any 32-bit x and return x w mod p in [0, p). The products come K at
 // a time, step by step, so that K independent chains sit side by side in the
-// instruction stream (one chain alone is longer than the core's window hides).
+// instruction stream.
 
 // Roots up to this index are copied in Shoup's form (12 bytes a root).
 constexpr std::int64_t shoup_roots_max = std::int64_t{1} << 15;
@@ -474,18 +470,18 @@ PATHCOUNT_AVX2 void pass4(std::uint32_t* x, std::int64_t len, std::int64_t h, co
   }
 }
 
-// ---- The last four layers, in registers ----------------------------------------
-// Sixteen values in two vectors A = x[0, 8), B = x[8, 16). Layer 8 pairs A with
-// B. Layer 4 pairs the halves of each: u = (A0-3, B0-3), v = (A4-7, B4-7) by
-// two lane-crossing permutes. From there each layer regroups the last one's
-// results with one pair of in-lane shuffles, never going back to the natural
-// order until the end:
+// ---- The last three or four layers, in registers --------------------------------
+// Sixteen values in two vectors A = x[0, 8), B = x[8, 16). Layer 8 (when the
+// chunk takes it; otherwise the passes did) pairs A with B. Layer 4 pairs the halves of each: u =
+// (A0-3, B0-3), v = (A4-7, B4-7) by two lane-crossing permutes. From there each layer regroups the
+// last one's results with one pair of in-lane shuffles, never going back to the natural order until
+// the end:
 //   layer 2: u = (A0 A1 A4 A5 | B0 B1 B4 B5), v = (A2 A3 A6 A7 | B2 B3 B6 B7)
 //            (64-bit unpacks of layer 4's u and v);
 //   layer 1: u = (A0 A4 A2 A6 | ...), v = (A1 A5 A3 A7 | ...) (shufps of
 //            layer 2's u and v);
 // and back by 32-bit unpacks (to layer 2's order), 64-bit unpacks (layer 4's)
-// and the permutes (natural). 12 shuffles for 4 layers of 16 values. The
+// and the permutes (natural). 12 shuffles for the last layers of 16 values. The
 // inverse runs the same steps backwards. K chunks of 16 at a time.
 struct small_roots {
   shoup_lanes w8, w4, w2, w1;  // the roots of each layer in the lanes' order above
@@ -591,7 +587,8 @@ PATHCOUNT_AVX2 inline void inverse_chunks(std::uint32_t* x, const small_roots& r
 }
 
 // Chunks of 16 over x[0, n), four at a time (n is a multiple of 16): layers 8,
-// 4, 2 and 1 (Deep) or 4, 2 and 1.
+// 4, 2 and 1 (Deep) or 4, 2 and 1. Four chains of four layers side by side ran
+// about a fifth faster than two (a chunk's layers follow each other), on a Zen 4.
 template <bool Inverse, bool Deep, bool Unit1>
 PATHCOUNT_AVX2 void last_layers(std::uint32_t* x, std::int64_t n, const small_roots& r, __m256i p) {
   std::int64_t s = 0;
@@ -605,12 +602,22 @@ PATHCOUNT_AVX2 void last_layers(std::uint32_t* x, std::int64_t n, const small_ro
   }
 }
 
+// The blocks: 2^transform_block_log values when that leaves an even number of
+// layers above them, else twice as many, so that every pass above takes two
+// layers (halving the block instead was no faster at 2^21 on a Zen 4).
+inline std::int64_t block_for(std::int64_t n) {
+  const int log_n = std::countr_zero(static_cast<std::uint64_t>(n));
+  const int b = tuning::transform_block_log;
+  return std::int64_t{1} << ((log_n - b) % 2 == 0 ? b : b + 1);
+}
+
 // ---- One call's copy of the roots ----------------------------------------------
-// The Shoup forms of roots[8, min(n, shoup_roots_max)) and of the last layers',
+// The Shoup forms of roots[8, end) and of the last layers',
 // made at the start of every call (the table may change between calls). Kept per
 // thread so that calls do not allocate.
 struct call_roots {
   std::vector<shoup_lanes> shoup;
+  std::int64_t end;  // the copy holds roots[8, end): every block's, and more up to shoup_roots_max
   small_roots small;
 };
 
@@ -618,7 +625,8 @@ PATHCOUNT_AVX2 const call_roots& prepare_roots(const std::uint32_t* roots, std::
                                                const ntt_prime& q) {
   static thread_local call_roots c;
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
-  const std::int64_t end = std::min(n, shoup_roots_max);
+  const std::int64_t end = std::min(n, std::max(shoup_roots_max, block_for(n)));
+  c.end = end;
   if (static_cast<std::int64_t>(c.shoup.size()) < end / 8) {
     c.shoup.resize(static_cast<std::size_t>(end / 8));
   }
@@ -667,15 +675,6 @@ PATHCOUNT_AVX2 void inverse_block(std::uint32_t* x, std::int64_t n, const call_r
   for (std::int64_t h = deep ? 32 : 16; h < n; h *= 4) pass4<true>(x, n, h, roots, p);
 }
 
-// The blocks: 2^transform_block_log values when that leaves an even number of
-// layers above them, else twice as many, so that every pass above takes two
-// layers (halving the block instead was no faster at 2^21 on a Zen 4).
-inline std::int64_t block_for(std::int64_t n) {
-  const int log_n = std::countr_zero(static_cast<std::uint64_t>(n));
-  const int b = tuning::transform_block_log;
-  return std::int64_t{1} << ((log_n - b) % 2 == 0 ? b : b + 1);
-}
-
 // Above the block: the top two layers in one pass over all n values, then each
 // quarter on its own, so that the passes over the smaller parts run in the
 // caches that hold them.
@@ -687,7 +686,7 @@ PATHCOUNT_AVX2 void forward_walk(std::uint32_t* x, std::int64_t n, std::int64_t 
     forward_block<Unit1>(x, n, c, p);
     return;
   }
-  if (n <= shoup_roots_max) {
+  if (n <= c.end) {
     pass4<false>(x, n, n / 2, shoup_roots{c.shoup.data()}, p);
   } else {
     pass4<false>(x, n, n / 2, table_roots{table, p_inv}, p);
@@ -706,7 +705,7 @@ PATHCOUNT_AVX2 void inverse_walk(std::uint32_t* x, std::int64_t n, std::int64_t 
   }
   for (int i = 0; i < 4; ++i)
     inverse_walk<Unit1>(x + i * (n / 4), n / 4, block, table, c, p, p_inv);
-  if (n <= shoup_roots_max) {
+  if (n <= c.end) {
     pass4<true>(x, n, n / 2, shoup_roots{c.shoup.data()}, p);
   } else {
     pass4<true>(x, n, n / 2, table_roots{table, p_inv}, p);

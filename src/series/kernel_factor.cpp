@@ -435,6 +435,53 @@ class split_algebra {
     window({&w_[0], &g.b0, &w_[1], &g.c0, &a0l_, &g.db, &b0l_, &g.dc}, pt, x.d.b.data());
   }
 
+  // x = x y, and x' = x' y + x y' - x_b y_b, y made ready for this product
+  // alone (cheaper than a factor where a base is multiplied in once).
+  void multiply(dual& x, const dual& y) {
+    const i64 h = h_, pt = pt_;
+    u32* a = x.v.a.data();
+    u32* b = x.v.b.data();
+    spectrum& a1 = w_[0];
+    spectrum& b1 = w_[1];
+    spectrum& c0 = w_[2];
+    spectrum& c1 = w_[3];
+    spectrum& d0 = w_[4];
+    spectrum& d1 = w_[5];
+    spectrum& bb0 = w_[6];
+    spectrum& bb1 = w_[7];
+    a0l_.assign(a, h, 0, log_, side::left, *k_);
+    b0l_.assign(b, h, 0, log_, side::left, *k_);
+    a1.assign(a + h, pt, 0, log_, side::left, *k_);
+    b1.assign(b + h, pt, 0, log_, side::left, *k_);
+    c0.assign(y.v.a.data(), h, 0, log_, side::right, *k_);
+    c1.assign(y.v.a.data() + h, pt, 0, log_, side::right, *k_);
+    d0.assign(y.v.b.data(), h, 0, log_, side::right, *k_);
+    d1.assign(y.v.b.data() + h, pt, 0, log_, side::right, *k_);
+    // bb = x_b y_b mod t^p, made again for its products by e1 and -e2.
+    u32* bb = row_.data();
+    low_and_high({&b0l_, &d0}, {&b0l_, &d1, &b1, &d0}, bb);
+    bb0.assign(bb, h, 0, log_, side::right, *k_);
+    bb1.assign(bb + h, pt, 0, log_, side::right, *k_);
+    low_and_high({&a0l_, &c0, &minus_e2_, &bb0}, {&a0l_, &c1, &a1, &c0, &minus_e2_, &bb1}, a);
+    low_and_high({&a0l_, &d0, &b0l_, &c0, &e1_, &bb0},
+                 {&a0l_, &d1, &a1, &d0, &b0l_, &c1, &b1, &c0, &e1_, &bb1}, b);
+    // The derivative, modulo t^pt: x and y cut to h terms, x' and y'.
+    spectrum& xa = w_[0];
+    spectrum& xb = w_[1];
+    spectrum& ya = w_[3];
+    spectrum& yb = w_[5];
+    spectrum& bd = w_[6];
+    xa.assign(x.d.a.data(), pt, 0, log_, side::left, *k_);
+    xb.assign(x.d.b.data(), pt, 0, log_, side::left, *k_);
+    ya.assign(y.d.a.data(), pt, 0, log_, side::right, *k_);
+    yb.assign(y.d.b.data(), pt, 0, log_, side::right, *k_);
+    window({&xb, &d0, &b0l_, &yb}, pt, twice_.data());  // x'_b y_b + x_b y'_b
+    bd.assign(twice_.data(), pt, 0, log_, side::right, *k_);
+    window({&xa, &c0, &a0l_, &ya, &minus_e2_, &bd}, pt, x.d.a.data());
+    window({&xa, &d0, &xb, &c0, &a0l_, &yb, &b0l_, &ya, &e1_, &bd}, pt, x.d.b.data());
+    for (i64 j = 0; j < pt; ++j) x.d.a[sz(j)] -= bb[j];
+  }
+
  private:
   using list = std::initializer_list<const spectrum*>;
 
@@ -455,7 +502,7 @@ class split_algebra {
   const series_kernels* k_;
   spectrum e1_, minus_e2_;  // e1 and -e2 mod t^h (the rest is 0), left
   spectrum a0l_, b0l_;      // x cut to h terms, left
-  spectrum w_[6];           // work
+  spectrum w_[8];           // work
   std::vector<u32> e1_row_, e2_row_;
   std::vector<u32> iq1_, iq2_;                   // 1 / q(1) and its square, p terms
   std::vector<u32> row_, twice_, cross_, high_;  // work rows (p, pt, pt, pt terms)
@@ -475,18 +522,27 @@ powers powers_of_gamma_split(split_algebra& alg, i64 period, bool last,
     one.v.a[0] = 1u;
     return {std::move(lambda), std::move(one), std::move(gamma)};
   }
-  split_algebra::factor base;
-  alg.make_factor(gamma, base);
   int top = 63;
   while (((m >> top) & 1u) == 0) --top;
   dual r = gamma;
-  for (int bit = top - 1; bit >= 0; --bit) {
-    alg.square(r);
-    if ((m >> bit) & 1u) alg.multiply(r, base);
+  dual phi;
+  if ((m & (m - 1)) == 0) {
+    // m a power of two: gamma is multiplied in once, for Phi alone.
+    for (int bit = top - 1; bit >= 0; --bit) alg.square(r);
+    phi = r;
+    alg.square(phi);
+    alg.multiply(phi, gamma);
+  } else {
+    split_algebra::factor base;
+    alg.make_factor(gamma, base);
+    for (int bit = top - 1; bit >= 0; --bit) {
+      alg.square(r);
+      if ((m >> bit) & 1u) alg.multiply(r, base);
+    }
+    phi = r;
+    alg.square(phi);
+    alg.multiply(phi, base);
   }
-  dual phi = r;
-  alg.square(phi);
-  alg.multiply(phi, base);
   return {std::move(lambda), std::move(r), std::move(phi)};
 }
 

@@ -207,10 +207,11 @@ class split_algebra {
   i64 slope_precision() const { return pt_; }
 
   // A base of the powering: its parts g_a, -e2 g_b, g_b, g_a + e1 g_b (value,
-  // low and high) and those of its derivative, transformed once.
+  // low and high) and those of its derivative, transformed once; dm also holds
+  // -g_b, for the -x_b g_b that the derivative of x g adds to x_b (-e2 g'_b).
   struct factor {
     spectrum a0, a1, m0, m1, b0, b1, c0, c1;  // value parts
-    spectrum da, dm, db, dc, minus_b;         // the derivative's, and -g_b
+    spectrum da, dm, db, dc;                  // the derivative's
   };
 
   void make_factor(const dual& g, factor& f) {
@@ -229,16 +230,15 @@ class split_algebra {
     f.c1.assign(c.data() + h, pt, 0, log_, side::right, *k_);
     f.db.assign(g.d.b.data(), pt, 0, log_, side::right, *k_);
     f.da.assign(g.d.a.data(), pt, 0, log_, side::right, *k_);
-    std::vector<u32> dm(sz(pt)), dc(sz(pt)), nb(sz(pt));
+    std::vector<u32> dm(sz(pt)), dc(sz(pt));
     window({&minus_e2_, &f.db}, pt, dm.data());
     window({&e1_, &f.db}, pt, dc.data());
     for (i64 j = 0; j < pt; ++j) {
       dc[sz(j)] += g.d.a[sz(j)];
-      nb[sz(j)] = 0u - g.v.b[sz(j)];
+      dm[sz(j)] -= g.v.b[sz(j)];
     }
     f.dm.assign(dm.data(), pt, 0, log_, side::right, *k_);
     f.dc.assign(dc.data(), pt, 0, log_, side::right, *k_);
-    f.minus_b.assign(nb.data(), pt, 0, log_, side::right, *k_);
   }
 
   // 1 / (1 - u) = (1 - e1 + u) / q(1) and gamma = (1 + u) / (1 - u)^2 = (n_a +
@@ -430,8 +430,7 @@ class split_algebra {
                  {&a0l_, &g.b1, &w_[0], &g.b0, &b0l_, &g.c1, &w_[1], &g.c0}, b);
     w_[0].assign(x.d.a.data(), pt, 0, log_, side::left, *k_);
     w_[1].assign(x.d.b.data(), pt, 0, log_, side::left, *k_);
-    window({&w_[0], &g.a0, &w_[1], &g.m0, &a0l_, &g.da, &b0l_, &g.dm, &b0l_, &g.minus_b}, pt,
-           x.d.a.data());
+    window({&w_[0], &g.a0, &w_[1], &g.m0, &a0l_, &g.da, &b0l_, &g.dm}, pt, x.d.a.data());
     window({&w_[0], &g.b0, &w_[1], &g.c0, &a0l_, &g.db, &b0l_, &g.dc}, pt, x.d.b.data());
   }
 
@@ -480,6 +479,27 @@ class split_algebra {
     window({&xa, &c0, &a0l_, &ya, &minus_e2_, &bd}, pt, x.d.a.data());
     window({&xa, &d0, &xb, &c0, &a0l_, &yb, &b0l_, &ya, &e1_, &bd}, pt, x.d.b.data());
     for (i64 j = 0; j < pt; ++j) x.d.a[sz(j)] -= bb[j];
+  }
+
+  // x moved with q by t^h (d1, d2): x.v += t^h x.d dq, dq = -d2 + d1 u of pt
+  // terms (the algebra's product modulo t^pt, with e modulo t^h, which the
+  // correction leaves). prepare_move transforms dq once for every x.
+  void prepare_move(const quad_element& dq) {
+    w_[6].assign(dq.a.data(), pt_, 0, log_, side::right, *k_);
+    w_[7].assign(dq.b.data(), pt_, 0, log_, side::right, *k_);
+  }
+  void move(dual& x) {
+    const i64 h = h_, pt = pt_;
+    w_[0].assign(x.d.a.data(), pt, 0, log_, side::left, *k_);
+    w_[1].assign(x.d.b.data(), pt, 0, log_, side::left, *k_);
+    window({&w_[1], &w_[7]}, pt, twice_.data());
+    w_[2].assign(twice_.data(), pt, 0, log_, side::right, *k_);
+    window({&w_[0], &w_[6], &minus_e2_, &w_[2]}, pt, cross_.data());
+    window({&w_[0], &w_[7], &w_[1], &w_[6], &e1_, &w_[2]}, pt, high_.data());
+    for (i64 j = 0; j < pt; ++j) {
+      x.v.a[sz(h + j)] += cross_[sz(j)];
+      x.v.b[sz(h + j)] += high_[sz(j)];
+    }
   }
 
  private:
@@ -644,10 +664,19 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       // gamma^m and 1 / (1 - u) move by x' dq, dq = -d2 + d1 u, from t^h on.
       quad_element dq{std::vector<u32>(sz(pt)), d1};
       for (i64 j = 0; j < pt; ++j) dq.a[sz(j)] = 0u - d2[sz(j)];
-      quadratic_algebra s(f.e1.data(), f.e2.data(), pt, k);
+      std::optional<quadratic_algebra> s;
+      if (split) {
+        split->prepare_move(dq);
+      } else {
+        s.emplace(f.e1.data(), f.e2.data(), pt, k);
+      }
       const auto moved = [&](dual& x) {
+        if (split) {
+          split->move(x);
+          return std::move(x.v);
+        }
         quad_element change;
-        s.multiply(x.d, dq, change);
+        s->multiply(x.d, dq, change);
         for (i64 j = 0; j < pt; ++j) {
           x.v.a[sz(h + j)] += change.a[sz(j)];
           x.v.b[sz(h + j)] += change.b[sz(j)];

@@ -612,14 +612,29 @@ inline std::int64_t block_for(std::int64_t n) {
 }
 
 // ---- One call's copy of the roots ----------------------------------------------
-// The Shoup forms of roots[8, end) and of the last layers',
-// made at the start of every call (the table may change between calls). Kept per
-// thread so that calls do not allocate.
+// The Shoup forms of roots[8, end) and of the last layers', kept per thread so
+// that calls do not allocate. The table may change between calls: a call whose
+// prime and roots[8, end) are those the copy was made from (the products run
+// two forward transforms and an inverse on one table) compares them and keeps
+// the copy, 2 loads and 2 operations per 8 roots instead of about 14.
 struct call_roots {
   std::vector<shoup_lanes> shoup;
-  std::int64_t end;  // the copy holds roots[8, end): every block's, and more up to shoup_roots_max
+  std::vector<lanes> source;  // the roots the copy was made from
+  std::uint32_t p = 0;        // and their prime
+  std::int64_t made = 0;      // the copy holds roots[8, made)
+  std::int64_t end = 0;       // this call reads roots[8, end) from the copy
   small_roots small;
 };
+
+// roots[8, end) as they were when the copy was made.
+PATHCOUNT_AVX2 bool same_roots(const call_roots& c, const std::uint32_t* roots, std::int64_t end) {
+  __m256i diff = _mm256_setzero_si256();
+  for (std::int64_t i = 8; i < end; i += 8) {
+    diff = _mm256_or_si256(
+        diff, _mm256_xor_si256(load(roots + i), load(c.source[static_cast<std::size_t>(i / 8)].v)));
+  }
+  return _mm256_testz_si256(diff, diff) != 0;
+}
 
 PATHCOUNT_AVX2 const call_roots& prepare_roots(const std::uint32_t* roots, std::int64_t n,
                                                const ntt_prime& q) {
@@ -627,12 +642,18 @@ PATHCOUNT_AVX2 const call_roots& prepare_roots(const std::uint32_t* roots, std::
   const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
   const std::int64_t end = std::min(n, std::max(shoup_roots_max, block_for(n)));
   c.end = end;
-  if (static_cast<std::int64_t>(c.shoup.size()) < end / 8) {
-    c.shoup.resize(static_cast<std::size_t>(end / 8));
-  }
-  for (std::int64_t i = 8; i < end; i += 8) {
-    store_factor(c.shoup[static_cast<std::size_t>(i / 8)],
-                 shoup_of_mont(load(roots + i), p, p_inv));
+  if (c.p != q.p || c.made < end || !same_roots(c, roots, end)) {
+    if (static_cast<std::int64_t>(c.shoup.size()) < end / 8) {
+      c.shoup.resize(static_cast<std::size_t>(end / 8));
+      c.source.resize(static_cast<std::size_t>(end / 8));
+    }
+    for (std::int64_t i = 8; i < end; i += 8) {
+      const __m256i w = load(roots + i);
+      store(c.source[static_cast<std::size_t>(i / 8)].v, w);
+      store_factor(c.shoup[static_cast<std::size_t>(i / 8)], shoup_of_mont(w, p, p_inv));
+    }
+    c.p = q.p;
+    c.made = end;
   }
   store_factor(c.small.w8, shoup_of_mont(load(roots + 8), p, p_inv));
   const __m256i w4 = _mm256_setr_epi32(static_cast<int>(roots[4]), static_cast<int>(roots[5]),

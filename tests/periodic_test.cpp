@@ -325,6 +325,67 @@ TEST_P(PeriodicOddPieces, NewtonFactorSolvesItsEquation) {
   }
 }
 
+// The split transforms' square and products against the definitions: e1 and
+// e2 random for h terms (0 past them), x and y random elements of h + pt terms
+// with random slopes of pt terms; the value is the algebra's product, the
+// slope the product rule with the -x_b y_b that u^2 = e1 u - e2 adds, both
+// term by term. Sizes either side of each transform length (h = 2^k and 2^k +
+// 1, pt = h and h - 1).
+TEST_P(PeriodicOddPieces, SplitProductsMatchTheDefinition) {
+  std::mt19937_64 rng(2503);
+  const std::pair<i64, i64> sizes[] = {{1, 1},   {2, 1},   {2, 2},     {3, 2},     {3, 3},
+                                       {16, 15}, {16, 16}, {17, 16},   {17, 17},   {64, 64},
+                                       {65, 64}, {65, 65}, {300, 211}, {512, 511}, {513, 513}};
+  for (const auto& size : sizes) {
+    const i64 h = size.first, pt = size.second, p = h + pt;
+    series e1 = random_series(rng, h), e2 = random_series(rng, h);
+    e1[0] = e2[0] = 0u;
+    series e1p = e1, e2p = e2, e1t(e1.begin(), e1.begin() + pt), e2t(e2.begin(), e2.begin() + pt);
+    e1p.resize(static_cast<std::size_t>(p), 0u);
+    e2p.resize(static_cast<std::size_t>(p), 0u);
+    const auto random_element = [&] {
+      return element_and_slope{{random_series(rng, p), random_series(rng, p)},
+                               {random_series(rng, pt), random_series(rng, pt)}};
+    };
+    const auto cut = [&](const quad_element& x) {
+      return quad_element{series(x.a.begin(), x.a.begin() + pt),
+                          series(x.b.begin(), x.b.begin() + pt)};
+    };
+    const auto add = [](quad_element x, const quad_element& y) {
+      for (std::size_t j = 0; j < x.a.size(); ++j) {
+        x.a[j] += y.a[j];
+        x.b[j] += y.b[j];
+      }
+      return x;
+    };
+    const element_and_slope x = random_element(), y = random_element();
+    // The inputs are the generator's (seed 2503) from this case on, in order.
+    const std::string where = "h = " + std::to_string(h) + ", pt = " + std::to_string(pt) +
+                              " (seed 2503, the cases in order)";
+    // x y and x' y + x y' - x_b y_b.
+    const quad_element xt = cut(x.value), yt = cut(y.value);
+    quad_element slope = add(schoolbook_product(x.slope, yt, e1t, e2t, pt),
+                             schoolbook_product(xt, y.slope, e1t, e2t, pt));
+    const series bb = schoolbook(xt.b, yt.b, pt);
+    for (std::size_t j = 0; j < bb.size(); ++j) slope.a[j] -= bb[j];
+    const quad_element value = schoolbook_product(x.value, y.value, e1p, e2p, p);
+    for (const bool by_base : {false, true}) {
+      const element_and_slope r = split_product(e1, e2, h, pt, x, y, by_base, set_series());
+      ASSERT_TRUE(same(r.value, value)) << "x y, " << where << (by_base ? ", by a base" : "");
+      ASSERT_TRUE(same(r.slope, slope)) << "(x y)', " << where << (by_base ? ", by a base" : "");
+    }
+    // x^2 and 2 x x' - x_b^2.
+    quad_element square_slope = schoolbook_product(xt, x.slope, e1t, e2t, pt);
+    square_slope = add(square_slope, square_slope);
+    const series xbxb = schoolbook(xt.b, xt.b, pt);
+    for (std::size_t j = 0; j < xbxb.size(); ++j) square_slope.a[j] -= xbxb[j];
+    const element_and_slope sq = split_square(e1, e2, h, pt, x, set_series());
+    ASSERT_TRUE(same(sq.value, schoolbook_product(x.value, x.value, e1p, e2p, p)))
+        << "x^2, " << where;
+    ASSERT_TRUE(same(sq.slope, square_slope)) << "(x^2)', " << where;
+  }
+}
+
 // The smallest precision at which the algebra's products are transforms (and
 // Newton's steps take split transforms) for this set.
 i64 transform_switch(const series_kernels& k) {

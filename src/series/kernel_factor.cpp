@@ -699,6 +699,30 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
   return f;
 }
 
+element_and_slope split_square(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h,
+                               i64 pt, const element_and_slope& x, const series_kernels& k) {
+  split_algebra alg(e1, e2, h, pt, k);
+  dual r{x.value, x.slope};
+  alg.square(r);
+  return {std::move(r.v), std::move(r.d)};
+}
+
+element_and_slope split_product(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h,
+                                i64 pt, const element_and_slope& x, const element_and_slope& y,
+                                bool by_base, const series_kernels& k) {
+  split_algebra alg(e1, e2, h, pt, k);
+  dual r{x.value, x.slope};
+  const dual g{y.value, y.slope};
+  if (by_base) {
+    split_algebra::factor base;
+    alg.make_factor(g, base);
+    alg.multiply(r, base);
+  } else {
+    alg.multiply(r, g);
+  }
+  return {std::move(r.v), std::move(r.d)};
+}
+
 kernel_factor factor_kernel_by_fixed_point(i64 period, i64 n, const series_kernels& k) {
   assert(period >= 1 && period % 2 == 1 && n >= 1);
   kernel_factor f{std::vector<u32>(sz(n), 0u), std::vector<u32>(sz(n), 0u), {}, {}};

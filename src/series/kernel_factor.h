@@ -30,6 +30,24 @@ struct kernel_factor {
 // n >= 1.
 kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_kernels& k);
 
+// The products on split transforms that factor_kernel's long steps take, for
+// tests. e1 and e2 hold h terms (0 past them, as during a step), x and y are
+// elements of p = h + pt terms with their derivatives in e2 of pt terms
+// (slope), 1 <= pt <= h. split_square gives x^2 and 2 x x' - x_b^2;
+// split_product x y and x' y + x y' - x_b y_b, by y's transforms made for
+// this product alone or (by_base) by a base made ready for several.
+struct element_and_slope {
+  quad_element value, slope;
+};
+element_and_slope split_square(const std::vector<std::uint32_t>& e1,
+                               const std::vector<std::uint32_t>& e2, std::int64_t h,
+                               std::int64_t pt, const element_and_slope& x,
+                               const series_kernels& k);
+element_and_slope split_product(const std::vector<std::uint32_t>& e1,
+                                const std::vector<std::uint32_t>& e2, std::int64_t h,
+                                std::int64_t pt, const element_and_slope& x,
+                                const element_and_slope& y, bool by_base, const series_kernels& k);
+
 // The same by the fixed-point iteration alone (one term a round, n rounds of
 // powering): the simpler way, for tests.
 kernel_factor factor_kernel_by_fixed_point(std::int64_t period, std::int64_t n,

@@ -1,7 +1,7 @@
 // The transform loops of every series kernel set (series_kernels::forward,
 // inverse, pointwise, mul_const, crt): the scalar set against a plain O(n^2)
 // transform, every other set against the scalar set value for value, for the
-// three primes of the products and every length 2^k to 2^16 (and 2^20), random
+// three primes of the products and every length 2^k to 2^16 (and 2^17, 2^20), random
 // values and the edge values 0 and p - 1.
 #include <gtest/gtest.h>
 
@@ -240,9 +240,14 @@ TEST_P(Transform, EveryPowerOfTwoTo2To16MatchesScalar) {
   }
 }
 
-TEST_P(Transform, Length2To20MatchesScalar) {
+// Past 2^16 the vector sets' top passes take their roots in Montgomery's form, two
+// layers a pass: 2^17 and 2^20 give both parities of those passes' count (2 and 5).
+TEST_P(Transform, LongLengthsMatchScalar) {
   std::mt19937_64 rng(2020);
-  check_transforms(set_series(), 20, {fill::sprinkled, fill::top}, rng);
+  for (const int log_n : {17, 20}) {
+    check_transforms(set_series(), log_n, {fill::sprinkled, fill::top}, rng);
+    if (HasFatalFailure()) return;
+  }
 }
 
 // The loops assume nothing of the table: any values below p (roots[1] among

@@ -520,6 +520,11 @@ void pointwise(u32* x, const u32* y, i64 n, const ntt_prime& q) {
   for (i64 i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
 }
 
+void pointwise_add(u32* acc, const u32* x, const u32* y, i64 n, const ntt_prime& q) {
+  for (i64 i = 0; i < n; ++i)
+    acc[i] = static_cast<u32>((std::uint64_t{acc[i]} + mont_mul(x[i], y[i], q)) % q.p);
+}
+
 // The transforms and the recombination are checked through the whole products
 // above.
 const series_kernels loops = {.name = "by definition",
@@ -534,6 +539,7 @@ const series_kernels loops = {.name = "by definition",
                               .forward = nullptr,
                               .inverse = nullptr,
                               .pointwise = pointwise,
+                              .pointwise_add = pointwise_add,
                               .crt = nullptr,
                               .transform_unit = 0};
 
@@ -614,6 +620,9 @@ TEST_P(Product, LoopsMatchTheirDefinitions) {
     k.pointwise(x.data(), t.data(), n, q);
     s.pointwise(y.data(), t.data(), n, q);
     ASSERT_EQ(x, y) << "pointwise, kernels " << k.name << ", n " << n;
+    k.pointwise_add(x.data(), r.data(), t.data(), n, q);
+    s.pointwise_add(y.data(), r.data(), t.data(), n, q);
+    ASSERT_EQ(x, y) << "pointwise_add, kernels " << k.name << ", n " << n;
   }
 }
 

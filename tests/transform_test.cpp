@@ -307,6 +307,16 @@ TEST_P(Transform, PointwiseMatchesScalar) {
           input.insert(input.end(), y.begin(), y.end());
           ASSERT_TRUE(same(got, want, q.p,
                            describe(k.name, "pointwise (input: x then y)", prime, n, f), input));
+          // The same products added to a third row of the same kinds.
+          const row acc = make_row(n, q.p, g, rng);
+          want = acc;
+          got = acc;
+          scalar_series.pointwise_add(want.data(), x.data(), y.data(), n, q);
+          k.pointwise_add(got.data(), x.data(), y.data(), n, q);
+          input.insert(input.end(), acc.begin(), acc.end());
+          ASSERT_TRUE(same(got, want, q.p,
+                           describe(k.name, "pointwise_add (input: x, y, acc)", prime, n, f),
+                           input));
         }
       }
     }

@@ -772,6 +772,17 @@ PATHCOUNT_AVX2 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int
   scalar_series.pointwise(x + i, y + i, n - i, q);
 }
 
+PATHCOUNT_AVX2 void pointwise_add(std::uint32_t* acc, const std::uint32_t* x,
+                                  const std::uint32_t* y, std::int64_t n, const ntt_prime& q) {
+  const __m256i p = splat(q.p), p_inv = splat(q.p_inv);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = mont(load(x + i), load(y + i), p, p_inv);
+    store(acc + i, reduce_once(_mm256_add_epi32(load(acc + i), t), p));
+  }
+  scalar_series.pointwise_add(acc + i, x + i, y + i, n - i, q);
+}
+
 PATHCOUNT_AVX2 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
                         std::uint32_t* out, std::int64_t n, const crt_constants& c) {
   const __m256i p0 = splat(c.q0.p), p1 = splat(c.q1.p), p2 = splat(c.q2.p);
@@ -812,6 +823,7 @@ const series_kernels avx2_series = {
     .forward = forward,
     .inverse = inverse,
     .pointwise = pointwise,
+    .pointwise_add = pointwise_add,
     .crt = crt,
     .transform_unit = tuning::avx2.transform_unit,
 };

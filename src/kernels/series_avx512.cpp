@@ -827,6 +827,18 @@ PATHCOUNT_AVX512 void pointwise(std::uint32_t* x, const std::uint32_t* y, std::i
   scalar_series.pointwise(x + i, y + i, n - i, q);
 }
 
+PATHCOUNT_AVX512 void pointwise_add(std::uint32_t* acc, const std::uint32_t* x,
+                                    const std::uint32_t* y, std::int64_t n, const ntt_prime& q) {
+  const __m512i p = _mm512_set1_epi32(static_cast<int>(q.p));
+  const __m512i p_inv = _mm512_set1_epi32(static_cast<int>(q.p_inv));
+  std::int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i t = mont(_mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), p, p_inv);
+    _mm512_storeu_si512(acc + i, reduce_once(_mm512_add_epi32(_mm512_loadu_si512(acc + i), t), p));
+  }
+  scalar_series.pointwise_add(acc + i, x + i, y + i, n - i, q);
+}
+
 PATHCOUNT_AVX512 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
                           std::uint32_t* out, std::int64_t n, const crt_constants& c) {
   const __m512i p0 = _mm512_set1_epi32(static_cast<int>(c.q0.p));
@@ -873,6 +885,7 @@ const series_kernels avx512_series = {
     .forward = forward,
     .inverse = inverse,
     .pointwise = pointwise,
+    .pointwise_add = pointwise_add,
     .crt = crt,
     .transform_unit = tuning::avx512.transform_unit,
 };

@@ -76,6 +76,10 @@ struct series_kernels {
   void (*inverse)(std::uint32_t* x, std::int64_t n, const std::uint32_t* roots, const ntt_prime& q);
   // x[i] = mont_mul(x[i], y[i]) in [0, p) (y may be x: a square). Preconditions: x[i], y[i] < p.
   void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::int64_t n, const ntt_prime& q);
+  // acc[i] = acc[i] + mont_mul(x[i], y[i]) mod p in [0, p): a sum of pointwise
+  // products made in one pass. Preconditions: acc[i], x[i], y[i] < p.
+  void (*pointwise_add)(std::uint32_t* acc, const std::uint32_t* x, const std::uint32_t* y,
+                        std::int64_t n, const ntt_prime& q);
   // out[i] = the integer below p0 p1 p2 with residues r0[i], r1[i], r2[i], mod 2^32.
   // Preconditions: r0[i] < p0, r1[i] < p1, r2[i] < p2. out may equal r0.
   void (*crt)(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,

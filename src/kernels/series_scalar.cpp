@@ -120,6 +120,11 @@ void pointwise(std::uint32_t* x, const std::uint32_t* y, std::int64_t n, const n
   for (std::int64_t i = 0; i < n; ++i) x[i] = mont_mul(x[i], y[i], q);
 }
 
+void pointwise_add(std::uint32_t* acc, const std::uint32_t* x, const std::uint32_t* y,
+                   std::int64_t n, const ntt_prime& q) {
+  for (std::int64_t i = 0; i < n; ++i) acc[i] = add_mod(acc[i], mont_mul(x[i], y[i], q), q.p);
+}
+
 void crt(const std::uint32_t* r0, const std::uint32_t* r1, const std::uint32_t* r2,
          std::uint32_t* out, std::int64_t n, const crt_constants& c) {
   const std::uint32_t p0 = c.q0.p, p1 = c.q1.p, p2 = c.q2.p;
@@ -152,6 +157,7 @@ const series_kernels scalar_series = {
     .forward = forward,
     .inverse = inverse,
     .pointwise = pointwise,
+    .pointwise_add = pointwise_add,
     .crt = crt,
     .transform_unit = tuning::scalar.transform_unit,
 };

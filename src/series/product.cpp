@@ -517,23 +517,18 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
   (void)shorter;
   if (count == 0) return;
   const auto tables = tables_for(log_n);
-  // Work rows every value of which is written before it is read; the first
+  // A work row every value of which is written before it is read; the first
   // prime's residues go straight to out, the third's stay in the row.
-  const std::size_t rows = static_cast<std::size_t>(pair_count > 1 ? 2 * n : n);
-  const std::unique_ptr<u32[]> work(new u32[rows + static_cast<std::size_t>(count)]);
+  const std::unique_ptr<u32[]> work(new u32[static_cast<std::size_t>(n + count)]);
   u32* acc = work.get();
-  u32* term = acc + n;
-  u32* second = work.get() + rows;
+  u32* second = acc + n;
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
-    for (int p = 0; p < 2 * pair_count; p += 2) {
-      u32* x = p == 0 ? acc : term;
-      std::copy(pairs[p]->residues_[i].begin(), pairs[p]->residues_[i].end(), x);
-      k.pointwise(x, pairs[p + 1]->residues_[i].data(), n, q);
-      if (p > 0)
-        for (i64 j = 0; j < n; ++j) acc[j] = series_ops::add_mod(acc[j], x[j], q.p);
-    }
+    std::copy(pairs[0]->residues_[i].begin(), pairs[0]->residues_[i].end(), acc);
+    k.pointwise(acc, pairs[1]->residues_[i].data(), n, q);
+    for (int p = 2; p < 2 * pair_count; p += 2)
+      k.pointwise_add(acc, pairs[p]->residues_[i].data(), pairs[p + 1]->residues_[i].data(), n, q);
     inverse_with_forward_roots(acc, n, *tables, i, k);
     if (i < 2) read_inverse(acc, n, first, count, i == 0 ? out : second);
   }

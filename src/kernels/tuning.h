@@ -324,8 +324,15 @@ inline constexpr int transform_block_log = 12;
 // least this many points long is made through kept transforms: the kernel's
 // spectrum, kept when it recurs, for the box's rows (engine/row_jumps.cpp), and
 // two sums of products brought back at once for the turned box
-// (engine/column_groups.cpp). Chosen when those ways were written, not measured
-// against other widths.
+// (engine/column_groups.cpp). Chosen when those ways were written. Re-timed on an
+// AMD EPYC (Zen 4, family 25 model 17), one pinned core of a busy machine, whole
+// processes, medians of 5 alternating runs, after the transforms' speed-ups:
+// on `1 1000 0 0 30000 30001000`, `7 841 0 0 30000 3604290`, `150 1 0 0 4499999
+// 30000` and `1000 1 0 0 29999999 30000` both at 512, 1024, 4096 and 8192 took
+// 0.93 - 1.04 of 2048's time with the avx512 set and 0.89 - 1.09 with avx2, no
+// value ahead on every box (runs of one setting spread 5 - 10%). These boxes'
+// whole rows are 64, 128, ... 30000 points, so a change of the width moves only
+// the few rows between the two widths. Kept at 2048.
 inline constexpr std::int64_t whole_window = 2048;
 inline constexpr std::int64_t turned_whole_window = 2048;
 
@@ -337,7 +344,16 @@ inline constexpr std::int64_t turned_whole_window = 2048;
 // the default leaf of divide_conquer/power_projection.h and divide_conquer/composition.h).
 // Chosen on `1 1 0 0 n n` when divide and conquer was written, with no figures
 // kept; `bench/dc_bench one dc SET PIECE RECT_AREA RECT_SIDE TREE < input` times
-// others.
+// others. Re-timed so after the transforms' speed-ups, on an AMD EPYC (Zen 4,
+// family 25 model 17), one pinned core of a busy machine, medians of 5
+// alternating runs, on `3 2 0 0 n n`, `10 7 0 0 n n` and `7 3 0 0 n n` for n = 3
+// 10^5 and 10^6: pieces of 2^13 and 2^15, rectangles of 2^15 - 2^18 and sides of
+// 8 and 32 took 0.95 - 1.07 of these figures' time with the avx512 set (0.98 -
+// 1.05 with avx2, n = 3 10^5), about the runs' own spread. A tree leaf of 24 was
+// 1.00 - 1.04; 64 - 192 were 0.86 - 1.07 in dc_bench with avx512 (192 the
+// steadiest, 0.88 - 0.98), but as whole processes (the program built with 96
+// and 192 against 48, medians of 7 and 5) 0.96 - 1.01 with avx512 and 0.98 -
+// 1.03 with avx2. Kept.
 inline constexpr std::int64_t dc_piece_leaf_area = std::int64_t{1} << 14;
 inline constexpr std::int64_t dc_rect_leaf_area = std::int64_t{1} << 16;
 inline constexpr std::int64_t dc_rect_leaf_side = 16;

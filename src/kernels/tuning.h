@@ -109,9 +109,8 @@ inline constexpr set_tuning avx2 = {
     // 2n`, one pinned core) with this pass: 0.27 - 0.37 ns per unit from n = 10^5
     // to 3.2 10^5, the sweep behind from n = 1.8 - 3.2 10^5.
     .dc_ns_per_unit = 0.32,
-    // Zen 4's figure (bench/periodic_bench avx2: 78 - 164, the upper end); not
-    // measured on a Zen 3.
-    .odd_periodic_ns_per_unit = 165,
+    // Zen 4's figure (the zen4_avx2 block below); not measured on a Zen 3.
+    .odd_periodic_ns_per_unit = 140,
 };
 
 // AVX-512, measured on an AMD EPYC (Zen 4: family 25, model 17) by bench/tune,
@@ -126,24 +125,32 @@ inline constexpr set_tuning avx2 = {
 // Divide and conquer's time jumps where height plus width passes 2^19 (its
 // transforms double), which one smooth figure does not follow: between the
 // curve's points the choice can be about 20% off.
+// After the set's faster transforms (radix-4 passes, roots in Shoup's form) and
+// the odd form on split transforms, four runs of `taskset -c 12
+// build/bench/bench/tune avx512` on the same machine, busier now (the same
+// binary moved by up to 1.3x between them): the figures that rest on the
+// transforms are the medians of the four (alone 31.8 - 38.7 and 37.6 - 46.1 ns a
+// column, unit 15.7 - 16.9, divide and conquer 0.141 - 0.211, odd form 83.4 -
+// 108); the step rates, cut-offs and group costs, whose loops did not change and
+// whose four runs straddled the figures above (group 1.82 - 3.42), stay.
 inline constexpr set_tuning avx512 = {
     .costs = {.step_points_per_ns = 42.2,
               .group_ns_per_column = 2.04,
-              .alone_ns_per_column = 47.8,
+              .alone_ns_per_column = 36.8,
               .column_step_points_per_ns = 35.6,
               .turned_group_ns_per_column = 2.28,
-              .turned_alone_ns_per_column = 50.1,
+              .turned_alone_ns_per_column = 40.9,
               .far_group_ns_per_column = 1.95,
               .far_turned_group_ns_per_column = 2.32},
-    .transform_unit = 23.4,
+    .transform_unit = 15.9,
     .min_pass_width = 7,
     .min_step_width = 29,
-    // bench/tune: 0.151 - 0.212 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and
-    // `1 2 0 0 n 2n`, n = 100000 - 316227 (the median).
-    .dc_ns_per_unit = 0.177,
-    // bench/tune: the largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4
-    // (periodic_bench over R = 1 - 1001, W = 10^3 - 3 10^5: 70 - 135).
-    .odd_periodic_ns_per_unit = 144,
+    // bench/tune: each run the median over `1 1 0 0 n n`, `10 7 0 0 n n` and
+    // `1 2 0 0 n 2n`, n = 100000 - 316227; the median of the four runs.
+    .dc_ns_per_unit = 0.17,
+    // bench/tune: each run the largest over R = 3, 101, 1001 at W = 10^4 and
+    // 3 10^4; the median of the four runs.
+    .odd_periodic_ns_per_unit = 91,
 };
 
 // The AVX2 and scalar sets on the AMD EPYC Zen 4 above (family 25, model 17),
@@ -152,24 +159,30 @@ inline constexpr set_tuning avx512 = {
 // while other cores built and ran tests; an earlier run on an idle machine of
 // the same kind gave step 31.2 points per ns, group / alone 2.65 / 53.3 ns per
 // column, column step 33.3, turned 3.22 / 64, far 2.51 / 3.12, unit 27.5,
-// divide and conquer 0.204.
+// divide and conquer 0.204. Re-measured after the set's faster transforms
+// (radix-4 passes, roots in Shoup's form) and the odd form on split transforms:
+// every figure the median of three runs of `taskset -c 12 build/bench/bench/tune
+// avx2` on a busy machine (the same binary moved by up to 1.3x between them;
+// step 29.4 - 32.4, group 2.16 - 2.75, alone 39.2 - 49, turned 2.49 - 3.43 /
+// 39.2 - 46.3, far 2.09 - 2.93 / 2.31 - 3.98, unit 15.3 - 18.3, divide and
+// conquer 0.152 - 0.256, odd form 88.9 - 158).
 inline constexpr set_tuning zen4_avx2 = {
-    .costs = {.step_points_per_ns = 25.2,
-              .group_ns_per_column = 3.38,
-              .alone_ns_per_column = 62,
-              .column_step_points_per_ns = 31.9,
-              .turned_group_ns_per_column = 4.26,
-              .turned_alone_ns_per_column = 62.4,
-              .far_group_ns_per_column = 2.55,
-              .far_turned_group_ns_per_column = 2.98},
-    .transform_unit = 27.8,
-    .min_pass_width = 6,
-    .min_step_width = 14,
-    // 0.176 - 0.26 ns per unit on `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n
-    // 2n`, n = 100000 - 316227 (the median).
-    .dc_ns_per_unit = 0.196,
-    // bench/periodic_bench avx2: 78 - 164 (the upper end).
-    .odd_periodic_ns_per_unit = 165,
+    .costs = {.step_points_per_ns = 30.4,
+              .group_ns_per_column = 2.33,
+              .alone_ns_per_column = 42.1,
+              .column_step_points_per_ns = 32.1,
+              .turned_group_ns_per_column = 2.59,
+              .turned_alone_ns_per_column = 41.2,
+              .far_group_ns_per_column = 2.77,
+              .far_turned_group_ns_per_column = 3.45},
+    .transform_unit = 17.8,
+    .min_pass_width = 7,
+    .min_step_width = 16,
+    // Each run the median over `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n 2n`,
+    // n = 100000 - 316227.
+    .dc_ns_per_unit = 0.23,
+    // Each run the largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4.
+    .odd_periodic_ns_per_unit = 140,
 };
 
 inline constexpr set_tuning zen4_scalar = {
@@ -262,10 +275,11 @@ inline constexpr double dc_kept_bytes_per_unit = 14;
 inline constexpr double dc_kept_units = 6e6;
 // The periodic closed form, per column: rows of binomials (12.5 - 12.8). For
 // an odd period, per point of its transforms (the power of two past W + 5):
-// the rank-2 algebra's series and their kept transforms, 340 measured (6.2 MB
-// at W = 10^4, 42 MB at 10^5, 343 MB at 10^6, `1 3 0 0 W 3W+100`).
+// the rank-2 algebra's series and their kept transforms, 207 measured by
+// `bench/tune --memory` (190 - 225 on `1 3 0 0 W 3W+100`; 340 before Newton's
+// steps ran on split transforms).
 inline constexpr double periodic_bytes_per_column = 12.6;
-inline constexpr double odd_periodic_bytes_per_unit = 340;
+inline constexpr double odd_periodic_bytes_per_unit = 207;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

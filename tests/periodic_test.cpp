@@ -164,7 +164,10 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
 
 // Far past the sweep: the closed form against the grouped runs or divide and
 // conquer (the chooser with the closed form off). A corner that rounding moves
-// (slope 1/1000 at column 10,774) leaves the box to the other ways.
+// (slope 1/1000 at column 10,774) leaves the box to the other ways, and so does an
+// odd period on a box narrow enough for the grouped runs to cost a few percent of
+// what they cost where the odd form takes over (W about 2,000 for R = 101 with
+// the AVX-512 figures).
 TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
   struct large_case {
     problem p;
@@ -174,7 +177,7 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
       {{1, 100, 0, 0, 10000, 1001000}, true},      {{1, 16, 0, 0, 30000, 480100}, true},
       {{1, 10, -300, -3000, 20000, 200003}, true}, {{1, 4, 5, 23, 30000, 120050}, true},
       {{1, 2, 0, 0, 300000, 600001}, true},  // where divide and conquer would pay
-      {{1, 1000, 0, 0, 11000, 11000100}, false},   {{1, 101, 0, 0, 3000, 303100}, false},
+      {{1, 1000, 0, 0, 11000, 11000100}, false},   {{1, 101, 0, 0, 300, 30400}, false},
   };
   for (const large_case& c : cases) {
     const staircase box = staircase::of(c.p);

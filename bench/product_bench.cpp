@@ -203,11 +203,12 @@ raw_prime make_raw_prime(int log_n) {
   t.roots.assign(static_cast<std::size_t>(std::max<i64>(n, 2)), 0);
   const std::uint64_t w = pow_mod(31, (p - 1) >> log_n, p);
   const u32 step = static_cast<u32>(w * r % p);
+  const u32 r_inv = pow_mod(r, p - 2, p);
   u32 cur = static_cast<u32>(r);
   const i64 top = std::max<i64>(n / 2, 1);
   for (i64 j = 0; j < top; ++j) {
     t.roots[static_cast<std::size_t>(top + j)] = cur;
-    cur = static_cast<u32>(std::uint64_t{cur} * step % p * pow_mod(r, p - 2, p) % p);
+    cur = static_cast<u32>(std::uint64_t{cur} * step % p * r_inv % p);
   }
   for (i64 h = top / 2; h >= 1; h /= 2) {
     for (i64 j = 0; j < h; ++j) {

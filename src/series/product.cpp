@@ -251,18 +251,16 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
+    k.mul_const(x, a, na, q.r2, q);  // a R mod p
+    std::fill(x + na, x + n, 0u);
+    k.forward(x, n, tables->forward[i].data(), q);
     if (square) {
-      // a mod p transformed and squared is F(a)^2 / R; one pass by R^2 / n makes it
-      // F(a)^2 / n, what the two scaled factors give below.
-      k.mul_const(x, a, na, r_mod(q.p), q);
-      std::fill(x + na, x + n, 0u);
-      k.forward(x, n, tables->forward[i].data(), q);
+      // F(a R) squared is F(a)^2 R; one pass by the plain 1 / n (its Montgomery
+      // form scale_for, times 1 / R) makes it F(a)^2 / n, what the two scaled
+      // factors give below.
       k.pointwise(x, x, n, q);
-      k.mul_const(x, x, n, series_ops::mont_mul(scale_for(log_n, q), q.r2, q), q);
+      k.mul_const(x, x, n, series_ops::mont_mul(scale_for(log_n, q), 1, q), q);
     } else {
-      k.mul_const(x, a, na, q.r2, q);  // a R mod p
-      std::fill(x + na, x + n, 0u);
-      k.forward(x, n, tables->forward[i].data(), q);
       k.mul_const(y, b, nb, scale_for(log_n, q), q);  // b / n mod p
       std::fill(y + nb, y + n, 0u);
       k.forward(y, n, tables->forward[i].data(), q);

@@ -26,19 +26,15 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "support/engine_variants.h"
+#include "support/every_block.h"
 #include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
 namespace {
 
-// The file's own block for a set, by name: the figures a compiled set carries.
-const set_tuning* file_block(const char* name) {
-  if (std::strcmp(name, "scalar") == 0) return &tuning::scalar;
-  if (std::strcmp(name, "avx2") == 0) return &tuning::avx2;
-  if (std::strcmp(name, "avx512") == 0) return &tuning::avx512;
-  return nullptr;
-}
+using testing::every_block;
+using testing::file_block;
 
 void expect_same_figures(const set_tuning& got, const set_tuning& f, const std::string& what) {
   EXPECT_EQ(got.costs.step_points_per_ns, f.costs.step_points_per_ns) << what;
@@ -54,43 +50,6 @@ void expect_same_figures(const set_tuning& got, const set_tuning& f, const std::
   EXPECT_EQ(got.min_pass_width, f.min_pass_width) << what;
   EXPECT_EQ(got.min_step_width, f.min_step_width) << what;
   EXPECT_EQ(got.dc_ns_per_unit, f.dc_ns_per_unit) << what;
-}
-
-// Every block of the file a set can run with: its own and each CPU entry's,
-// as copies of the compiled set carrying those figures. The chooser tests run
-// with every one of them, whatever the CPU (they run no kernel).
-struct figured_set {
-  std::string name;  // the set's and the block's, for the test's name
-  kernel_set set;
-  series_kernels series;
-};
-
-std::vector<const kernel_set*> every_block() {
-  static std::deque<figured_set> made;
-  if (made.empty()) {
-    for (const kernel_set* const* k = compiled_kernel_sets(); *k; ++k) {
-      std::vector<std::pair<std::string, const set_tuning*>> blocks{
-          {"own", file_block((*k)->name)}};
-      for (const cpu_tuning& c : tuning::cpus) {
-        const set_tuning* f = figures_on(&c, (*k)->name);
-        bool seen = false;
-        for (const auto& b : blocks) seen = seen || b.second == f;
-        if (f != nullptr && !seen) blocks.emplace_back(c.name, f);
-      }
-      for (const auto& [block, f] : blocks) {
-        std::string name = std::string((*k)->name) + "_" + block;
-        for (char& ch : name)
-          if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        figured_set& s = made.emplace_back();
-        s.name = name;
-        s.set = with_figures(**k, f, s.series);
-        s.set.name = s.name.c_str();
-      }
-    }
-  }
-  std::vector<const kernel_set*> v;
-  for (const figured_set& s : made) v.push_back(&s.set);
-  return v;
 }
 
 // Each compiled set carries its own block; each set this CPU runs carries the

@@ -34,6 +34,7 @@
 #include "series/periodic_walk.h"
 #include "series/quadratic_algebra.h"
 #include "series/series_inverse.h"
+#include "support/every_block.h"
 #include "support/per_set.h"
 #include "support/reference.h"
 
@@ -181,12 +182,19 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
   };
   for (const large_case& c : cases) {
     const staircase box = staircase::of(c.p);
-    const plan chosen = choose(box, with_periodic(periodic_rule::by_cost));
-    EXPECT_EQ(chosen.how == strategy::periodic, c.closed)
-        << testing::to_input(c.p) << ": " << strategy_name(chosen.how);
+    // The choice holds with every block of figures, whatever this CPU is.
+    for (const kernel_set* k : testing::every_block()) {
+      engine_options opt = with_periodic(periodic_rule::by_cost);
+      opt.kernels = k;
+      const plan chosen = choose(box, opt);
+      EXPECT_EQ(chosen.how == strategy::periodic, c.closed)
+          << testing::to_input(c.p) << " with " << k->name
+          << "'s figures: " << strategy_name(chosen.how);
+    }
     EXPECT_EQ(count_paths(c.p, with_periodic(periodic_rule::by_cost)),
               count_paths(c.p, with_periodic(periodic_rule::never)))
-        << testing::to_input(c.p) << " by " << strategy_name(chosen.how) << " and by "
+        << testing::to_input(c.p) << " by "
+        << strategy_name(choose(box, with_periodic(periodic_rule::by_cost)).how) << " and by "
         << strategy_name(choose(box, with_periodic(periodic_rule::never)).how);
   }
 }

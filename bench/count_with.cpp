@@ -3,8 +3,9 @@
 //   echo "1 1 0 0 50000 50000" | count_with avx2
 // Names: scalar, or any set this CPU supports. With --steps after the name, no
 // closed forms (every run of rows or columns is stepped); with --no-dc, no
-// divide and conquer (cut boxes are swept). Prints the count as the program
-// does; exits 2 on an unknown or unsupported name or option.
+// divide and conquer (cut boxes are swept); with --periodic, the periodic closed
+// form wherever the box has one, whatever it costs. Prints the count as the
+// program does; exits 2 on an unknown or unsupported name or option.
 #include <cstdio>
 #include <cstring>
 
@@ -22,12 +23,14 @@ int main(int argc, char** argv) {
       opt.closed_forms = false;
     } else if (std::strcmp(argv[i], "--no-dc") == 0) {
       opt.divide_conquer = false;
+    } else if (std::strcmp(argv[i], "--periodic") == 0) {
+      opt.periodic = periodic_rule::always;
     } else {
       usage = true;
     }
   }
   if (usage) {
-    std::fputs("usage: count_with SET [--steps] [--no-dc] < input\n", stderr);
+    std::fputs("usage: count_with SET [--steps] [--no-dc] [--periodic] < input\n", stderr);
     return 2;
   }
   opt.kernels = supported_kernel_set(argv[1]);

@@ -60,6 +60,7 @@
 #include "kernels/tuning.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "series/glued_walk.h"
 #include "series/periodic_walk.h"
 #include "series/product.h"
 
@@ -195,6 +196,55 @@ double odd_periodic_unit(const kernel_set& k, int runs) {
           median_seconds(runs, [&] { (void)periodic_count(chosen.periodic, *k.series); });
       most = std::max(most, s * 1e9 / odd_periodic_units(w + 1, r));
     }
+  }
+  return most;
+}
+
+// Period 1's share of that unit (tuning::odd_periodic_slope_one_share): the
+// largest over `1 1 0 0 W W` at W = 3 10^4 and 10^5, each count checked against
+// the engine with the form off at 3 10^4.
+double slope_one_share(const kernel_set& k, int runs, double unit) {
+  double most = 0;
+  engine_options closed{.kernels = &k, .periodic = periodic_rule::always};
+  engine_options other{.kernels = &k, .periodic = periodic_rule::never};
+  for (const std::int32_t w : {30000, 100000}) {
+    const problem p{1, 1, 0, 0, w, w};
+    const plan chosen = choose(staircase::of(p), closed);
+    if (chosen.how != strategy::periodic) continue;
+    const std::uint32_t got = periodic_count(chosen.periodic, *k.series);
+    if (w == 30000 && got != count_paths(p, other)) {
+      std::fprintf(stderr, "tune: the odd periodic form disagrees on 1 1 0 0 %d %d\n", w, w);
+      std::exit(1);
+    }
+    const double s =
+        median_seconds(runs, [&] { (void)periodic_count(chosen.periodic, *k.series); });
+    const double l = odd_periodic_length(w + 1);
+    most = std::max(most, s * 1e9 / (unit * l * std::log2(l)));
+  }
+  return most;
+}
+
+// The glued form's products per doubling (tuning::glued_periodic_products), in
+// this run's transform units: the largest over three boxes with one moved
+// corner, the smallest checked against the engine with the form off.
+double glued_products(const kernel_set& k, int runs, double unit) {
+  double most = 0;
+  engine_options closed{.kernels = &k, .periodic = periodic_rule::always};
+  engine_options other{.kernels = &k, .periodic = periodic_rule::never};
+  for (const problem& p :
+       {problem{1, 1000, 0, 0, 16000, 16000100}, problem{1, 120, 0, 0, 100000, 12001000},
+        problem{1, 200, 0, 0, 100000, 20001000}}) {
+    const plan chosen = choose(staircase::of(p), closed);
+    if (chosen.how != strategy::periodic || chosen.periodic.defect == 0) continue;
+    const std::uint32_t got = periodic_glued_count(chosen.periodic, *k.series);
+    if (p.e1 == 16000 && got != count_paths(p, other)) {
+      std::fprintf(stderr, "tune: the glued form disagrees on 1 %d 0 0 %d %d\n", p.n, p.e1, p.e2);
+      std::exit(1);
+    }
+    const double s =
+        median_seconds(runs, [&] { (void)periodic_glued_count(chosen.periodic, *k.series); });
+    const double units = glued_periodic_units(p.e1 + 1, p.n) / tuning::glued_periodic_products;
+    most = std::max(most, s * 1e9 / (unit * units));
   }
   return most;
 }
@@ -386,6 +436,8 @@ dc_figure divide_conquer_unit(const kernel_set& k, int runs) {
 struct measured {
   set_tuning t;
   dc_figure dc;
+  double slope_one_share;  // the file's figures are one for every set
+  double glued_products;
 };
 
 measured measure(const kernel_set& k) {
@@ -412,7 +464,8 @@ measured measure(const kernel_set& k) {
   }
   const dc_figure dc = divide_conquer_unit(k, runs);
   t.dc_ns_per_unit = dc.ns_per_unit;
-  return {t, dc};
+  return {t, dc, slope_one_share(k, runs, t.odd_periodic_ns_per_unit),
+          glued_products(k, runs, t.transform_unit)};
 }
 
 // The block's name: the one the tuning file gives the set on this CPU, else the
@@ -474,7 +527,8 @@ void print_dc_curve(const dc_figure& dc) {
   }
 }
 
-void compare(const kernel_set& k, const set_tuning& t) {
+void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
+             double glued_products) {
   const set_tuning& f = k.tuning;
   const auto row = [](const char* what, double file, double here) {
     std::printf("//   %-40s %10.3g %10.3g %7.2f\n", what, file, here, here / file);
@@ -499,6 +553,9 @@ void compare(const kernel_set& k, const set_tuning& t) {
       static_cast<double>(t.min_step_width));
   row("divide and conquer ns/unit", f.dc_ns_per_unit, t.dc_ns_per_unit);
   row("odd periodic form ns/unit", f.odd_periodic_ns_per_unit, t.odd_periodic_ns_per_unit);
+  row("odd form, period 1's share (every set)", tuning::odd_periodic_slope_one_share,
+      slope_one_share);
+  row("glued form, products (every set)", tuning::glued_periodic_products, glued_products);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
@@ -610,6 +667,17 @@ void measure_memory(const kernel_set& k) {
       {bytes_per_unit({1, 3, 0, 0, 100000, 300100}, periodic, base, odd_periodic_length(100001)),
        bytes_per_unit({1, 101, 0, 0, 10000, 1010100}, periodic, base, odd_periodic_length(10001)),
        bytes_per_unit({1, 3, 0, 0, 300000, 900100}, periodic, base, odd_periodic_length(300001))});
+  const memory_fit glued = fit({bytes_per_unit({1, 1000, 0, 0, 16000, 16000100}, periodic, base,
+                                               glued_periodic_length(16001)),
+                                bytes_per_unit({1, 120, 0, 0, 100000, 12001000}, periodic, base,
+                                               glued_periodic_length(100001)),
+                                bytes_per_unit({1, 200, 0, 0, 100000, 20001000}, periodic, base,
+                                               glued_periodic_length(100001))});
+  const memory_fit odd_one = fit(
+      {bytes_per_unit({1, 1, 0, 0, 100000, 100000}, periodic, base, odd_periodic_length(100001)),
+       bytes_per_unit({1, 1, 0, 0, 300000, 300000}, periodic, base, odd_periodic_length(300001)),
+       bytes_per_unit({1, 1, 0, 0, 1000000, 1000000}, periodic, base,
+                      odd_periodic_length(1000001))});
   std::printf(
       "\n// Memory (every set; measured with %s), bytes per unit beyond a one-point\n"
       "// count's %.1f MB, each the middle of its range:\n",
@@ -627,6 +695,9 @@ void measure_memory(const kernel_set& k) {
   for (const std::string& l : dc_lines) std::printf("%s\n", l.c_str());
   line("periodic_bytes_per_column", closed, tuning::periodic_bytes_per_column);
   line("odd_periodic_bytes_per_unit", odd, tuning::odd_periodic_bytes_per_unit);
+  line("odd_periodic_slope_one_bytes_per_unit", odd_one,
+       tuning::odd_periodic_slope_one_bytes_per_unit);
+  line("glued_periodic_bytes_per_unit", glued, tuning::glued_periodic_bytes_per_unit);
 }
 
 }  // namespace
@@ -662,7 +733,7 @@ int main(int argc, char** argv) {
     const measured m = measure(*k);
     std::printf("\n");
     print(*k, m, cpu);
-    compare(*k, m.t);
+    compare(*k, m.t, m.slope_one_share, m.glued_products);
     print_dc_curve(m.dc);
     std::fflush(stdout);
   }

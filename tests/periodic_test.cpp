@@ -130,7 +130,7 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
-  int found = 0, quick_found = 0;
+  int found = 0, quick_found = 0, glued = 0;
   for (int i = 0; i < 20000; ++i) {
     const i64 r = pick(1, 12);
     const i64 w = pick(1, 300);
@@ -144,8 +144,15 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
     if (box.width(box.s2) == box.full_width()) continue;
     period_finder finder(box.full_width());
     for (const row_run& run : row_runs(box)) finder.add(run);
-    const std::optional<period_shape> slow = finder.shape(), quick = find_period(box);
+    std::optional<period_shape> slow = finder.shape();
+    const std::optional<period_shape> quick = find_period(box);
     const std::string input = testing::to_input(p);
+    // The quick test knows no run of another length: those are glued stretches.
+    if (slow && slow->defect_width != 0) {
+      ++glued;
+      EXPECT_FALSE(quick) << input;
+      slow.reset();
+    }
     found += slow.has_value();
     quick_found += quick.has_value();
     if (quick) {
@@ -161,14 +168,15 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
   }
   EXPECT_GT(quick_found, 5000);
   EXPECT_GT(found, quick_found);  // the rows near 2^24
+  EXPECT_GT(glued, 0);
 }
 
 // Far past the sweep: the closed form against the grouped runs or divide and
 // conquer (the chooser with the closed form off). A corner that rounding moves
-// (slope 1/1000 at column 10,774) leaves the box to the other ways, and so does an
-// odd period on a box narrow enough for the grouped runs to cost a few percent of
-// what they cost where the odd form takes over (W about 2,000 for R = 101 with
-// the AVX-512 figures).
+// (slope 1/1000 at column 10,774) glues two stretches; an odd period on a box
+// narrow enough for the grouped runs to cost a few percent of what they cost
+// where the odd form takes over (W about 2,000 for R = 101 with the AVX-512
+// figures) is left to the other ways.
 TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
   struct large_case {
     problem p;
@@ -178,7 +186,7 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
       {{1, 100, 0, 0, 10000, 1001000}, true},      {{1, 16, 0, 0, 30000, 480100}, true},
       {{1, 10, -300, -3000, 20000, 200003}, true}, {{1, 4, 5, 23, 30000, 120050}, true},
       {{1, 2, 0, 0, 300000, 600001}, true},  // where divide and conquer would pay
-      {{1, 1000, 0, 0, 11000, 11000100}, false},   {{1, 101, 0, 0, 300, 30400}, false},
+      {{1, 1000, 0, 0, 11000, 11000100}, true},    {{1, 101, 0, 0, 300, 30400}, false},
   };
   for (const large_case& c : cases) {
     const staircase box = staircase::of(c.p);

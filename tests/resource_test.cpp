@@ -274,6 +274,7 @@ TEST(RefusedByTheEstimate, TheEngineTakesTheFastestWayThatFits) {
   const problem square{1, 1, 0, 0, 300000, 300000};
   engine_options opt = default_options();
   if (!opt.divide_conquer) GTEST_SKIP() << "this build counts without divide and conquer";
+  opt.periodic = periodic_rule::never;  // slope 1 is periodic
   const staircase box = staircase::of(square);
   const plan fastest = choose(box, opt);
   ASSERT_EQ(fastest.how, strategy::divide_conquer) << opt.kernels->name;

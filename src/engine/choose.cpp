@@ -24,21 +24,32 @@ namespace {
 
 // The periodic closed form for a box whose staircase has that shape: for an
 // even period O(W) dot products, for an odd one powers in a rank-2 algebra of
-// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h).
-plan periodic_plan(const staircase& box, const period_shape& shape, const kernel_set& k) {
+// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with one
+// run of another length, an even period only, a power projection and a series
+// reversion, O(M(W) log W) (series/glued_walk.h).
+std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
+                                  const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
   const std::int64_t width = box.full_width();
   const bool even = shape.period % 2 == 0;
-  return {.how = strategy::periodic,
-          .ns = even ? static_cast<double>(width) * tuning::periodic_ns_per_column
-                     : k.tuning.odd_periodic_ns_per_unit * odd_periodic_units(width, shape.period),
-          .bytes = even ? periodic_bytes(width) : odd_periodic_bytes(width),
-          .periodic = {.period = shape.period,
-                       .width = width - 1,
-                       .above = std::int64_t{box.e2} - first + 1,
-                       .odd_above = odd_rows(first - 1, box.e2),
-                       .odd_first = odd_rows(shape.first_corner - 1,
-                                             shape.first_corner - 1 + shape.period)}};
+  plan p{.how = strategy::periodic,
+         .ns = even ? static_cast<double>(width) * tuning::periodic_ns_per_column
+                    : k.tuning.odd_periodic_ns_per_unit * odd_periodic_units(width, shape.period),
+         .bytes = even ? periodic_bytes(width) : odd_periodic_bytes(width, shape.period),
+         .periodic = {
+             .period = shape.period,
+             .width = width - 1,
+             .above = std::int64_t{box.e2} - first + 1,
+             .odd_above = odd_rows(first - 1, box.e2),
+             .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
+  if (shape.defect_width == 0) return p;
+  if (!even) return std::nullopt;
+  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period);
+  p.bytes = glued_periodic_bytes(width);
+  p.periodic.defect = shape.defect_width - 1;
+  p.periodic.defect_rows = shape.defect_last - shape.defect_first + 1;
+  p.periodic.defect_odd = odd_rows(shape.defect_first - 1, shape.defect_last);
+  return p;
 }
 
 // What every other strategy is estimated to cost at least on a box that opens a
@@ -62,8 +73,8 @@ std::optional<plan> periodic_if_cheaper(const staircase& box,
                                         const std::optional<period_shape>& shape, double other,
                                         periodic_rule rule, const kernel_set& k) {
   if (!shape) return std::nullopt;
-  const plan closed = periodic_plan(box, *shape, k);
-  if (rule == periodic_rule::always || closed.ns < other) return closed;
+  const std::optional<plan> closed = periodic_plan(box, *shape, k);
+  if (closed && (rule == periodic_rule::always || closed->ns < other)) return closed;
   return std::nullopt;
 }
 

@@ -84,10 +84,24 @@ inline double divide_conquer_ns(std::int64_t width, std::int64_t height, const k
 
 // The odd periodic form (series/periodic_walk.h) of a box `width` columns wide
 // with period R costs about the set's odd_periodic_ns_per_unit times L log2(L)
-// (1 + 0.12 log2 R), L its transforms' length (engine/memory_model.h).
+// (1 + 0.12 log2 R), L its transforms' length (engine/memory_model.h); period 1,
+// which skips the products by (1 + u)^((R - 1) / 2), its measured share of that.
 inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
   const double l = odd_periodic_length(width);
-  return l * std::log2(l) * (1 + 0.12 * std::log2(static_cast<double>(period)));
+  const double by_period = period == 1 ? tuning::odd_periodic_slope_one_share
+                                       : 1 + 0.12 * std::log2(static_cast<double>(period));
+  return l * std::log2(l) * by_period;
+}
+
+// Two periodic stretches glued at one other run (series/glued_walk.h) cost
+// about the set's transform_unit times glued_periodic_products products of
+// L log2(L) for each doubling of the box's width and of its period (L the
+// power of two past 2 (W + 2), engine/memory_model.h): Newton's steps and the
+// powers of E(F) take O(log R) products, the power projection O(log W).
+inline double glued_periodic_units(std::int64_t width, std::int64_t period) {
+  const double l = glued_periodic_length(width);
+  return tuning::glued_periodic_products * l * std::log2(l) *
+         (std::log2(l) + std::log2(static_cast<double>(period)));
 }
 
 // Cheap first: the box's area bounds the stepped cost from above, so a box whose

@@ -280,6 +280,22 @@ inline constexpr double dc_kept_units = 6e6;
 // steps ran on split transforms).
 inline constexpr double periodic_bytes_per_column = 12.6;
 inline constexpr double odd_periodic_bytes_per_unit = 207;
+// Period 1 has no products by (1 + u)^m (m = 0) and one product by gamma: its
+// odd form costs this share of the figure above, per unit (`bench/tune
+// --memory`: 103 - 127 on `1 1 0 0 W W`, W = 10^5 - 10^6).
+inline constexpr double odd_periodic_slope_one_bytes_per_unit = 114;
+// ... and this share of a set's odd_periodic_ns_per_unit in time (`bench/tune`,
+// each set: the largest share over `1 1 0 0 W W`, W = 3 10^4 and 10^5: 0.242
+// with avx512, 0.278 with avx2 on a Zen 4; whole processes, with their start
+// and page faults, 0.36 - 0.40 at W = 10^5 - 10^6).
+inline constexpr double odd_periodic_slope_one_share = 0.28;
+// Two periodic stretches glued at one run (series/glued_walk.h): bytes per
+// point of its products' transforms (the power of two past 2 (W + 2)), 50.8 -
+// 98.4 measured by `bench/tune --memory` on three boxes with one moved corner.
+inline constexpr double glued_periodic_bytes_per_unit = 71;
+// ... and products for each doubling of the width and of the period, in
+// transform units of L log2(L) (engine/cost_model.h).
+inline constexpr double glued_periodic_products = 0.2;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

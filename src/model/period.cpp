@@ -12,8 +12,23 @@ void period_finder::add(const row_run& r) {
   } else if (regular_) {
     regular_ = r.width == last_width_ + 1;
     if (r.width < full_width_) {  // a run between the first and the last
-      if (period_ == 0) period_ = r.rows();
-      regular_ = regular_ && r.rows() == period_;
+      ++middle_;
+      if (middle_ == 1) {
+        period_ = r.rows();
+        first_middle_ = r;
+      } else if (r.rows() != period_) {
+        if (!has_defect_) {
+          has_defect_ = true;
+          defect_ = r;
+        } else if (middle_ == 3 && r.rows() == defect_.rows()) {
+          // The first two differed and the third agrees with the second: the
+          // first was the other one.
+          period_ = r.rows();
+          defect_ = first_middle_;
+        } else {
+          regular_ = false;
+        }
+      }
     }
   }
   if (runs_ == 1) second_first_ = r.first;
@@ -24,7 +39,13 @@ void period_finder::add(const row_run& r) {
 
 std::optional<period_shape> period_finder::shape() const {
   if (!regular_ || runs_ < 3 || last_width_ != full_width_) return std::nullopt;
-  return period_shape{period_, last_first_, second_first_};
+  if (!has_defect_) return period_shape{period_, last_first_, second_first_};
+  return period_shape{.period = period_,
+                      .last_corner = last_first_,
+                      .first_corner = second_first_,
+                      .defect_width = defect_.width,
+                      .defect_first = defect_.first,
+                      .defect_last = defect_.last};
 }
 
 std::optional<period_shape> find_period(const staircase& box) {

@@ -14,9 +14,13 @@ namespace pathcount {
 
 // The period, the row where the last column opens (the last run's first), and
 // the row where the second opens (the second run's first: the first corner).
+// A run between them may have other than `period` rows (binary32 rounding that
+// moves one corner): its rows defect_first .. defect_last, none when
+// defect_width is 0, else the columns it holds.
 struct period_shape {
   std::int64_t period, last_corner;
   std::int64_t first_corner = 0;
+  std::int64_t defect_width = 0, defect_first = 0, defect_last = 0;
 };
 
 // The test a run at a time, fed the box's runs bottom first (for a pass that
@@ -27,16 +31,24 @@ class period_finder {
   void add(const row_run& r);
   // As far as the runs so far show, the staircase may still have an even period.
   bool may_be_even() const { return regular_ && period_ % 2 == 0; }
-  // ... or any period (the odd form counts odd ones, series/periodic_walk.h).
+  // ... or any period (the odd form counts odd ones, series/periodic_walk.h),
+  // with at most one run of another length.
   bool may_be_periodic() const { return regular_; }
   // After every run: the shape, if the staircase has a period (at least three
-  // runs, so that there is one to measure).
+  // runs, so that there is one to measure), with its one other run if it has one.
   std::optional<period_shape> shape() const;
 
  private:
   std::int64_t full_width_;
   std::int64_t period_ = 0, runs_ = 0, last_width_ = 0, last_first_ = 0, second_first_ = 0;
   bool regular_ = true;
+  // The runs between the first and the last seen so far, the first of them,
+  // and the one run of another length. While only two have been seen and they
+  // differ, either may be the other one: the second is taken until a third
+  // says which.
+  std::int64_t middle_ = 0;
+  row_run first_middle_{}, defect_{};
+  bool has_defect_ = false;
 };
 
 // The same test without the pass: the first two runs give the period, then every

@@ -39,6 +39,10 @@ namespace pathcount {
 struct periodic_box {
   std::int64_t period, width, above, odd_above;
   std::int64_t odd_first = 0;
+  // One block may differ (series/glued_walk.h): block `defect` (1 <= defect <
+  // width; 0 for none), the run of rows that opens column `defect`, has
+  // `defect_rows` transitions, `defect_odd` of them from odd rows.
+  std::int64_t defect = 0, defect_rows = 0, defect_odd = 0;
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

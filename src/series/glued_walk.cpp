@@ -1,0 +1,186 @@
+// The series of the glue: the first passage F by Newton's steps on v = (1 +
+// F) / (1 - F)^2 (then F = t v^(R/2), and v = (1 + F) / (1 - F)^2 is one
+// equation in v with one power of v in it); every other series is (1 + F)^a
+// (1 - F)^b = v^a (1 - F)^(b + 2a), with v^a = P^q v^(a - q R/2), P = F / t.
+#include "series/glued_walk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+#include "control/stop.h"
+#include "series/binomial.h"
+#include "series/product.h"
+#include "series/series_inverse.h"
+#include "series/short_names.h"
+
+namespace pathcount {
+
+namespace {
+
+using series = std::vector<u32>;
+
+class series_ops {
+ public:
+  explicit series_ops(const series_kernels& k) : k_(k) {}
+
+  // x y mod z^n, x and y of at least n terms.
+  series times(const series& x, const series& y, i64 n) const {
+    series out(sz(n));
+    multiply_truncated(x.data(), y.data(), n, out.data(), k_);
+    return out;
+  }
+
+  // x^e mod z^n, x of at least n terms.
+  series power(const series& x, std::uint64_t e, i64 n) const {
+    series result(sz(n), 0u), base(x.begin(), x.begin() + n);
+    result[0] = 1;
+    bool one = true;  // result is still 1
+    for (; e != 0; e >>= 1) {
+      if ((e & 1) != 0) {
+        result = one ? base : times(result, base, n);
+        one = false;
+      }
+      if (e > 1) base = times(base, base, n);
+      poll_stop();
+    }
+    return result;
+  }
+
+  // 1 / x mod z^n, x[0] odd.
+  series inverse(const series& x, i64 n) const {
+    series out(sz(n));
+    inverse_series(x.data(), n, out.data(), k_);
+    return out;
+  }
+
+ private:
+  const series_kernels& k_;
+};
+
+// t x mod t^n.
+series shifted(const series& x, i64 n) {
+  series out(sz(n), 0u);
+  for (i64 j = 1; j < n; ++j) out[sz(j)] = x[sz(j - 1)];
+  return out;
+}
+
+// v = (1 + F) / (1 - F)^2 mod t^n, F = t v^(R/2): Newton's steps on
+// psi(v) = v (1 - X)^2 - 1 - X, X = t v^(R/2), whose derivative
+// (1 - X)^2 - (R/2) t v^(R/2 - 1) (2 v (1 - X) + 1) is 1 at t = 0.
+series solve_v(i64 period, i64 n, const series_ops& ops) {
+  const i64 half = period / 2;
+  series v{1u};
+  for (i64 m = 1; m < n;) {
+    const i64 next = std::min(2 * m, n);
+    v.resize(sz(next), 0u);
+    const series below = ops.power(v, static_cast<std::uint64_t>(half - 1), next);  // v^(R/2-1)
+    const series x = shifted(ops.times(below, v, next), next);                      // X
+    series one_less(sz(next));                                                      // 1 - X
+    for (i64 j = 0; j < next; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - x[sz(j)];
+    const series square = ops.times(one_less, one_less, next);
+    const series v_square = ops.times(v, square, next);
+    const series v_one_less = ops.times(v, one_less, next);
+    series psi(sz(next)), slope(sz(next));
+    for (i64 j = 0; j < next; ++j) {
+      psi[sz(j)] = v_square[sz(j)] - (j == 0 ? 1u : 0u) - x[sz(j)];
+      slope[sz(j)] = 2 * v_one_less[sz(j)] + (j == 0 ? 1u : 0u);
+    }
+    const series t_below = shifted(below, next);
+    const series d = ops.times(t_below, slope, next);
+    for (i64 j = 0; j < next; ++j) slope[sz(j)] = square[sz(j)] - static_cast<u32>(half) * d[sz(j)];
+    const series step = ops.times(psi, ops.inverse(slope, next), next);
+    for (i64 j = 0; j < next; ++j) v[sz(j)] -= step[sz(j)];
+    m = next;
+  }
+  return v;
+}
+
+// (1 + F)^a (1 - F)^b as v^a (1 - F)^(b + 2a), v^a as P^q v^(a - q R/2) with
+// q the nearest whole number of R/2: a few products and inverses whatever a.
+struct powers_of {
+  const series_ops& ops;
+  const series &v, &big, &one_less;  // v, P = v^(R/2), 1 - F
+  i64 half;
+
+  // x^e mod t^n for any whole e (an inverse when e < 0).
+  series signed_power(const series& x, i64 e, i64 n) const {
+    const series p = ops.power(x, static_cast<std::uint64_t>(e < 0 ? -e : e), n);
+    return e < 0 ? ops.inverse(p, n) : p;
+  }
+
+  // v^a (1 - F)^e mod t^n.
+  series kernel(i64 a, i64 e, i64 n) const {
+    const i64 q = (a >= 0 ? a + half / 2 : a - half / 2) / half, rest = a - q * half;
+    series x = signed_power(big, q, n);
+    if (rest != 0) x = ops.times(x, signed_power(v, rest, n), n);
+    if (e != 0) x = ops.times(x, signed_power(one_less, e, n), n);
+    return x;
+  }
+};
+
+}  // namespace
+
+void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* out,
+                          const series_kernels& k) {
+  assert(period >= 2 && period % 2 == 0 && n >= 1);
+  const series_ops ops(k);
+  const series v = solve_v(period, n, ops);
+  const series f = shifted(ops.power(v, static_cast<std::uint64_t>(period / 2), n), n);
+  for (i64 j = 0; j < n; ++j) out[j] = f[sz(j)];
+}
+
+std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k) {
+  const i64 r = b.period, d = b.defect, w = b.width;
+  assert(r >= 2 && r % 2 == 0 && d >= 1 && d < w && b.defect_rows >= 1);
+  assert(b.defect_odd >= 0 && b.defect_odd <= b.defect_rows && b.above >= 1);
+  assert(b.odd_above >= 0 && b.odd_above <= b.above);
+  const series_ops ops(k);
+  const i64 half = r / 2, n2 = w - 1 - d, precision = w + 1;
+  const u32 c1 = static_cast<u32>(3 * half), c2 = static_cast<u32>(half + 1);
+  // F = t P, P = v^(R/2), to t^(w + 1).
+  const series v = solve_v(r, precision, ops);
+  poll_stop();
+  const series big = ops.power(v, static_cast<std::uint64_t>(half), precision);
+  const series f = shifted(big, precision);
+  series one_less(sz(precision));  // 1 - F
+  for (i64 j = 0; j < precision; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - f[sz(j)];
+  const powers_of pw{ops, v, big, one_less, half};
+  // c = E(F) - 1, E(F) = v^o (1 - F)^(2o - h).
+  const series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
+  poll_stop();
+  // Z = v^(o_d - 1 - R) (1 - F)^(2 o_d - R' - 3) (1 - c1 F - c2 F^2) F' to t^(d + 1).
+  const i64 nz = d + 1;
+  series z = pw.kernel(b.defect_odd - 1 - r, 2 * b.defect_odd - b.defect_rows - 3, nz);
+  {
+    const series f2 = ops.times(f, f, nz);
+    series q(sz(nz));
+    for (i64 j = 0; j < nz; ++j) {
+      q[sz(j)] = (j == 0 ? 1u : 0u) - c1 * f[sz(j)] - c2 * f2[sz(j)];
+    }
+    z = ops.times(z, q, nz);
+    series df(sz(nz));
+    for (i64 j = 0; j < nz; ++j) df[sz(j)] = static_cast<u32>(j + 1) * f[sz(j + 1)];
+    z = ops.times(z, df, nz);
+  }
+  poll_stop();
+  // The first stretch's state cut at its last block: [u^d] of its unglued
+  // series, (1 + u)^(Rd/2 - 1) (1 - u)^-(Rd + 1) (1 - c1 u - c2 u^2), meets
+  // X[1] = c[n2 + 1].
+  const binomial_rows rows(d + 1);
+  series pr(sz(d + 1)), nr(sz(d + 1));
+  rows.fill_power(r * d / 2 - 1, d + 1, pr.data());
+  rows.fill(r * d, d + 1, nr.data());
+  u32 cut = 0;
+  for (i64 j = 0; j <= d; ++j) {
+    u32 qp = pr[sz(j)];
+    if (j >= 1) qp -= c1 * pr[sz(j - 1)];
+    if (j >= 2) qp -= c2 * pr[sz(j - 2)];
+    cut += qp * nr[sz(d - j)];
+  }
+  u32 count = 0u - cut * c[sz(n2 + 1)];
+  for (i64 j = 1; j <= d + 1; ++j) count += c[sz(n2 + j)] * z[sz(d + 1 - j)];
+  return count;
+}
+
+}  // namespace pathcount

@@ -1,0 +1,235 @@
+// Two periodic stretches glued at one changed block (series/glued_walk.h):
+// the first passage series against its equation, the count against a plain
+// walk of the slack with every block's kernel (test code) on seeded cases with
+// every kernel set, the runs' test for one run of another length against
+// synthetic runs, and the engine's closed form against the other ways on boxes
+// whose binary32 boundary moves one corner.
+#include "series/glued_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/choose.h"
+#include "engine/count.h"
+#include "kernels/kernels.h"
+#include "model/period.h"
+#include "model/region.h"
+#include "model/runs.h"
+#include "model/staircase.h"
+#include "series/periodic_walk.h"
+#include "support/per_set.h"
+#include "support/reference.h"
+
+namespace pathcount {
+namespace {
+
+using i64 = std::int64_t;
+using u32 = std::uint32_t;
+using series = std::vector<u32>;
+
+std::size_t at(i64 i) {
+  return static_cast<std::size_t>(i);
+}
+
+series schoolbook(const series& a, const series& b, i64 n) {
+  series c(at(n), 0u);
+  for (i64 i = 0; i < n && i < static_cast<i64>(a.size()); ++i)
+    for (i64 j = 0; i + j < n && j < static_cast<i64>(b.size()); ++j)
+      c[at(i + j)] += a[at(i)] * b[at(j)];
+  return c;
+}
+
+// (1 + u)^a (1 - u)^-b to n terms, by Pascal's rule (b >= 0).
+series kernel(i64 a, i64 b, i64 n) {
+  series x(at(n), 0u);
+  x[0] = 1;
+  for (i64 s = 0; s < a; ++s)
+    for (i64 j = n - 1; j >= 1; --j) x[at(j)] += x[at(j - 1)];
+  for (i64 s = 0; s < b; ++s)
+    for (i64 j = 1; j < n; ++j) x[at(j)] += x[at(j - 1)];
+  return x;
+}
+
+// The slack walk itself: t_0 = 0, block k moves t to t + 1 - d with weight
+// G_k[d] and kills it below 0; the count is the sum of N_n(t) E[t + 1].
+u32 walk(const periodic_box& b) {
+  const i64 n = b.width - 1, len = b.width + 2;
+  const series phi = kernel(b.period / 2, b.period, len);
+  const series defect = kernel(b.defect_odd, b.defect_rows, len);
+  const series top = kernel(b.odd_above, b.above, len);
+  series state{1u};
+  for (i64 k = 1; k <= n; ++k) {
+    const series& g = k == b.defect ? defect : phi;
+    series next(state.size() + 1, 0u);
+    for (i64 t = 0; t < static_cast<i64>(state.size()); ++t)
+      for (i64 to = 0; to <= t + 1; ++to) next[at(to)] += state[at(t)] * g[at(t + 1 - to)];
+    state = next;
+  }
+  u32 count = 0;
+  for (i64 t = 0; t < static_cast<i64>(state.size()); ++t) count += state[at(t)] * top[at(t + 1)];
+  return count;
+}
+
+std::string text(const periodic_box& b) {
+  std::ostringstream s;
+  s << "period " << b.period << ", width " << b.width << ", above " << b.above << " ("
+    << b.odd_above << " odd), defect block " << b.defect << " of " << b.defect_rows << " ("
+    << b.defect_odd << " odd)";
+  return s.str();
+}
+
+class GluedWalk : public testing::per_set<> {};
+
+// F (1 - F)^R = t (1 + F)^(R/2), checked term by term, at lengths about each
+// Newton step and the products' switch to the transform.
+TEST_P(GluedWalk, FirstPassageSolvesItsEquation) {
+  for (const i64 r : {2, 4, 120, 1000}) {
+    for (const i64 n : {1, 2, 3, 4, 17, 64, 65, 300, 1100}) {
+      if (r == 1000 && n > 300) continue;  // the check's powers are schoolbook
+      series f(at(n));
+      first_passage_series(r, n, f.data(), set_series());
+      series one_minus(f.size()), one_plus(f.size());
+      for (i64 j = 0; j < n; ++j) {
+        one_minus[at(j)] = (j == 0 ? 1u : 0u) - f[at(j)];
+        one_plus[at(j)] = (j == 0 ? 1u : 0u) + f[at(j)];
+      }
+      series left = f, right(at(n), 0u);
+      for (i64 s = 0; s < r; ++s) left = schoolbook(left, one_minus, n);
+      series p(at(n), 0u);
+      p[0] = 1;
+      for (i64 s = 0; s < r / 2; ++s) p = schoolbook(p, one_plus, n);
+      for (i64 j = 1; j < n; ++j) right[at(j)] = p[at(j - 1)];
+      ASSERT_EQ(f[0], 0u);
+      ASSERT_EQ(left, right) << "R = " << r << ", n = " << n << " with " << set().name;
+    }
+  }
+}
+
+// Seeded cases: even periods 2 .. 12 and 120, widths 2 .. 60 and a few past the
+// projection's and the products' switches, the changed block anywhere (first,
+// last, between), of any length and odd count, target rows 1 .. 60 above.
+TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
+  std::mt19937_64 rng(2541);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  const i64 periods[] = {2, 4, 6, 8, 10, 12, 120};
+  int first = 0, last = 0;
+  for (int i = 0; i < 400; ++i) {
+    periodic_box b{};
+    b.period = periods[pick(0, 6)];
+    b.width = i < 12 ? pick(150, 400) : pick(2, 60);
+    b.defect = i % 5 == 0 ? 1 : i % 5 == 1 ? b.width - 1 : pick(1, b.width - 1);
+    b.defect_rows = pick(1, 2 * b.period + 1);
+    b.defect_odd = i % 2 == 0 ? b.defect_rows / 2 : pick(0, b.defect_rows);
+    b.above = pick(1, 60);
+    b.odd_above = i % 3 == 0 ? pick(0, b.above) : (b.above + pick(0, 1)) / 2;
+    first += b.defect == 1;
+    last += b.defect == b.width - 1;
+    ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b)) << text(b) << " with " << set().name;
+  }
+  EXPECT_GT(first, 50);
+  EXPECT_GT(last, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);
+
+// The runs' test: one run of another length anywhere between the first and
+// the last, the first two middle runs differing either way, and two such runs
+// (no period).
+TEST(GluedRuns, FinderTakesOneRunOfAnotherLength) {
+  struct runs_case {
+    std::vector<i64> rows;  // the middle runs' lengths (widths 2, 3, ...)
+    std::optional<i64> period, defect_width;
+  };
+  const runs_case cases[] = {
+      {{6, 6, 6, 6}, 6, std::nullopt},
+      {{5, 6, 6, 6}, 6, 2},
+      {{6, 5, 6, 6}, 6, 3},
+      {{6, 6, 6, 7}, 6, 5},
+      {{6, 7}, 6, 3},
+      {{6, 7, 7}, 7, 2},
+      {{6, 7, 6, 7}, std::nullopt, std::nullopt},
+      {{6, 7, 8}, std::nullopt, std::nullopt},
+  };
+  for (const runs_case& c : cases) {
+    const i64 full = static_cast<i64>(c.rows.size()) + 2;
+    period_finder finder(full);
+    std::ostringstream input;
+    i64 y = 0;
+    finder.add({y, y + 2, 1});  // the first run: any length
+    y += 3;
+    for (std::size_t j = 0; j < c.rows.size(); ++j) {
+      finder.add({y, y + c.rows[j] - 1, static_cast<i64>(j) + 2});
+      y += c.rows[j];
+      input << c.rows[j] << ' ';
+    }
+    finder.add({y, y + 4, full});
+    const std::optional<period_shape> shape = finder.shape();
+    ASSERT_EQ(shape.has_value(), c.period.has_value()) << input.str();
+    if (!shape) continue;
+    EXPECT_EQ(shape->period, *c.period) << input.str();
+    EXPECT_EQ(shape->last_corner, y) << input.str();
+    EXPECT_EQ(shape->defect_width, c.defect_width.value_or(0)) << input.str();
+    if (c.defect_width) {
+      EXPECT_EQ(shape->defect_last - shape->defect_first + 1, c.rows[at(*c.defect_width - 2)])
+          << input.str();
+    }
+  }
+}
+
+// Boxes about the column where binary32 rounding first moves a corner of slope
+// 1 / R (found by a scan of the runs, test code), starting on a corner left of
+// it and ending right of it: the closed form against the other ways, the
+// choice checked to be the glued form where the moved corner is inside.
+TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
+  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
+  engine_options other = glued;
+  other.periodic = periodic_rule::never;
+  int counted = 0;
+  for (const i64 r : {100, 120, 200, 1000, 1024 + 2}) {
+    const float q = slope(1, static_cast<std::int32_t>(r));
+    // The first column whose corner row is not R x (past R = 2: below 2^24 / R
+    // the rows hold their bound's floor).
+    i64 moved = -1;
+    for (i64 x = 1; x * r < (i64{1} << 30) && moved < 0; ++x) {
+      const auto y = static_cast<std::int32_t>(x * r);
+      if (row_right_end(q, y) != x || row_right_end(q, y - 1) != x - 1) moved = x;
+    }
+    ASSERT_GT(moved, 0) << "R = " << r;
+    for (const i64 before : {1, 2, 7, 40}) {
+      for (const i64 after : {2, 9, 40}) {
+        const i64 s1 = moved - before;
+        // The start: the first row whose right end reaches s1, so that it holds
+        // s1 alone.
+        i64 s2 = s1 * r - 2 * r;
+        while (row_right_end(q, static_cast<std::int32_t>(s2)) < s1) ++s2;
+        const i64 e1 = moved + after;
+        i64 e2 = e1 * r - 2 * r;
+        while (row_right_end(q, static_cast<std::int32_t>(e2)) < e1) ++e2;
+        const problem p{1,
+                        static_cast<std::int32_t>(r),
+                        static_cast<std::int32_t>(s1),
+                        static_cast<std::int32_t>(s2),
+                        static_cast<std::int32_t>(e1),
+                        static_cast<std::int32_t>(e2 + after % 5)};
+        const plan chosen = choose(staircase::of(p), glued);
+        if (chosen.how != strategy::periodic) continue;  // not one moved corner only
+        ++counted;
+        // Left of the start the moved corner only shortens the first run.
+        EXPECT_EQ(chosen.periodic.defect != 0, before >= 2) << testing::to_input(p);
+        EXPECT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
+      }
+    }
+  }
+  EXPECT_GT(counted, 30);
+}
+
+}  // namespace
+}  // namespace pathcount

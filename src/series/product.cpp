@@ -533,4 +533,84 @@ void window_of_sum(const spectrum* const* pairs, int pair_count, i64 first, i64 
   k.crt(out, second, window_in_order(acc, n, first, count), out, count, crt_for_primes);
 }
 
+// ---- Even parts by reflection ------------------------------------------------
+
+// Both products have at most 2 nc coefficients (shift + na <= nc + 1): a length
+// of 2^log >= 2 nc leaves them unwrapped.
+int reflection_log(i64 nc) {
+  return ceil_log2(std::max<i64>(2 * nc, 2));
+}
+
+// The forward transform is bit-reversed: position r holds the value at w^e with
+// e the reverse of r, and -w^e = w^(e + L/2) sits at r ^ 1. So at the pair
+// (2i, 2i + 1) c(-z) takes c's values swapped, and the pair's sum over two is the
+// even part's value at (w^e)^2, position i of the half-length transform (its own
+// roots are the table's prefix, as for any shorter transform).
+void even_parts_by_reflection(const u32* c, i64 nc, const u32* a, i64 na, i64 shift, i64 self_count,
+                              u32* self, i64 other_count, u32* other, const series_kernels& k) {
+  assert(nc >= 1 && na >= 1 && shift >= 0 && shift + na <= nc + 1);
+  const int log_n = reflection_log(nc);
+  assert(log_n <= reflection_max_log);
+  const i64 n = i64{1} << log_n, half = n / 2;
+  assert(self_count >= 0 && other_count >= 0 && self_count <= half && other_count <= half);
+  const auto tables = tables_for(log_n);
+  // Rows: c's transform, a's, and their halves (even positions, then odd); the
+  // second prime's residues after them.
+  const std::unique_ptr<u32[]> work(
+      new u32[static_cast<std::size_t>(3 * n + self_count + other_count)]);
+  u32* cx = work.get();
+  u32* ax = cx + n;
+  u32* split = ax + n;
+  u32* self_second = split + n;
+  u32* other_second = self_second + self_count;
+  const auto deinterleave = [half](const u32* x, u32* to) {
+    for (i64 i = 0; i < half; ++i) {
+      to[i] = x[2 * i];
+      to[half + i] = x[2 * i + 1];
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    poll_stop();
+    const ntt_prime& q = primes[i];
+    k.mul_const(cx, c, nc, q.r2, q);  // c R mod p
+    std::fill(cx + nc, cx + n, 0u);
+    k.forward(cx, n, tables->forward[i].data(), q);
+    std::fill(ax, ax + shift, 0u);
+    k.mul_const(ax + shift, a, na, scale_for(log_n, q), q);  // a / n mod p
+    std::fill(ax + shift + na, ax + n, 0u);
+    k.forward(ax, n, tables->forward[i].data(), q);
+    // other: (A(x) C(-x) + A(-x) C(x)) / n, the pairs' A_even C_odd + A_odd C_even.
+    u32* const c_even = split;
+    u32* const c_odd = split + half;
+    deinterleave(cx, c_even);
+    deinterleave(ax, cx);
+    k.pointwise(cx, c_odd, half, q);
+    k.pointwise_add(cx, cx + half, c_even, half, q);
+    // self: C(x) C(-x) R, taken to C(x) C(-x) / (n / 2) by the plain 2 / n.
+    k.pointwise(c_even, c_odd, half, q);
+    k.mul_const(c_even, c_even, half, series_ops::mont_mul(scale_for(log_n - 1, q), 1, q), q);
+    // The coefficients are signed (c(-z)); the recombination gives the residue
+    // below p0 p1 p2. Each is |v| < min(na, nc) 2^64 <= 2^87: 2^88 added to every
+    // one (at the value at z = 1, position 0) makes it v + 2^88 in [0, 2^89),
+    // which the recombination gives exactly, and 2^88 = 0 mod 2^32.
+    const u32 offset = pow_mod(2, 88, q.p);
+    c_even[0] = static_cast<u32>((std::uint64_t{c_even[0]} + offset) % q.p);
+    cx[0] = static_cast<u32>((std::uint64_t{cx[0]} + offset) % q.p);
+    inverse_with_forward_roots(cx, half, *tables, i, k);
+    inverse_with_forward_roots(c_even, half, *tables, i, k);
+    if (i < 2) {
+      read_inverse(c_even, half, 0, self_count, i == 0 ? self : self_second);
+      read_inverse(cx, half, 0, other_count, i == 0 ? other : other_second);
+    }
+  }
+  if (self_count > 0) {
+    k.crt(self, self_second, window_in_order(split, half, 0, self_count), self, self_count,
+          crt_for_primes);
+  }
+  if (other_count > 0) {
+    k.crt(other, other_second, window_in_order(cx, half, 0, other_count), other, other_count,
+          crt_for_primes);
+  }
+}
+
 }  // namespace pathcount

@@ -118,4 +118,24 @@ class spectrum {
 void window_of_sum(const spectrum* const* pairs, int pair_count, std::int64_t first,
                    std::int64_t count, std::uint32_t* out, const series_kernels& k);
 
+// The even coefficients of two products by c(-z), on one transform of c, where
+// multiply_window would take six transforms a prime for the two and this takes
+// three: the transform of c(-z) is c's with its values at x and -x swapped, and
+// an even part (u(x) + u(-x)) / 2 is a transform of half the length.
+//   self[t]  = [z^(2t)] c(z) c(-z)          for 0 <= t < self_count,
+//   other[t] = [z^(2t)] z^shift a(z) c(-z)  for 0 <= t < other_count.
+// (The odd coefficients of a c(-z) are the even ones of z a c(-z).) The halving
+// steps of series/project_powers.h make both of each step this way.
+// Preconditions: nc >= 1, na >= 1, shift >= 0, shift + na <= nc + 1;
+// reflection_log(nc) <= reflection_max_log (the products' coefficients are
+// signed, and held below 2^87 in size: nc <= 2^23); self_count, other_count >= 0
+// and at most half the transform length, 2^(reflection_log(nc) - 1); self and
+// other hold their counts and are apart from the inputs and each other.
+inline constexpr int reflection_max_log = 24;
+int reflection_log(std::int64_t nc);
+void even_parts_by_reflection(const std::uint32_t* c, std::int64_t nc, const std::uint32_t* a,
+                              std::int64_t na, std::int64_t shift, std::int64_t self_count,
+                              std::uint32_t* self, std::int64_t other_count, std::uint32_t* other,
+                              const series_kernels& k);
+
 }  // namespace pathcount

@@ -1,6 +1,6 @@
 // The projection of g's powers: the powers one at a time, and the halving steps
-// (series/project_powers.h), each step's two products on one shared transform of
-// Q(-x, y) where the transform pays.
+// (series/project_powers.h), each step's two products on one transform of Q
+// where the transform pays (even_parts_by_reflection, series/product.h).
 #include "series/project_powers.h"
 
 #include <algorithm>
@@ -51,22 +51,17 @@ void pack(const bivariate& s, i64 stride, bool negate_odd, std::vector<u32>& z) 
   }
 }
 
-// The rows of a packed product, its coefficients of x^(parity + 2i), i < xs, in
-// each of ys rows of y (row b from z^(b S)).
-void unpack(const u32* z, i64 stride, i64 parity, i64 xs, i64 ys, bivariate& s) {
+// The rows of a packed product: row b of y from z[b row_stride + offset], its
+// terms `step` apart, xs of them in each of ys rows.
+void unpack(const u32* z, i64 row_stride, i64 offset, i64 step, i64 xs, i64 ys, bivariate& s) {
   s.xs = xs;
   s.ys = ys;
   s.c.resize(sz(xs * ys));
   for (i64 b = 0; b < ys; ++b) {
-    const u32* src = z + b * stride + parity;
+    const u32* src = z + b * row_stride + offset;
     u32* row = s.c.data() + b * xs;
-    for (i64 i = 0; i < xs; ++i) row[i] = src[2 * i];
+    for (i64 i = 0; i < xs; ++i) row[i] = src[step * i];
   }
-}
-
-// The last window's coefficient the unpacking reads: row ys - 1 at x^(parity + 2 (xs - 1)).
-i64 window_for(i64 stride, i64 parity, i64 xs, i64 ys) {
-  return (ys - 1) * stride + parity + 2 * (xs - 1) + 1;
 }
 
 class halving_steps {
@@ -79,37 +74,35 @@ class halving_steps {
     const i64 xs = p.xs, half = (xs + 1) / 2, parity = (xs - 1) & 1;
     const i64 stride = 2 * xs;  // above both products' degree in x, 2 xs - 2; even
     const i64 vy = std::min(2 * q.ys - 1, powers), uy = std::min(p.ys + q.ys - 1, powers);
-    pack(q, stride, true, minus_);
     pack(q, stride, false, plus_);
     pack(p, stride, false, num_);
-    const i64 nm = static_cast<i64>(minus_.size()), np = static_cast<i64>(num_.size());
-    const i64 v_count = window_for(stride, 0, half, vy);
-    const i64 u_count = window_for(stride, parity, half, uy);
-    v_.resize(sz(v_count));
-    u_.resize(sz(u_count));
-    // The transform of length L holds both products whole (Q's is the longer:
-    // p.ys <= q.ys); five transforms a prime where two products take six.
-    const int log_n = ceil_log2(2 * nm - 1);
-    if (log_n <= transform_memory_log && transform_pays(nm, nm, 0, v_count, k_, 5.0 / 6.0)) {
-      minus_hat_.assign(minus_.data(), nm, 0, log_n, spectrum::side::right, k_);
-      left_.assign(plus_.data(), nm, 0, log_n, spectrum::side::left, k_);
-      const spectrum* v_pair[2] = {&left_, &minus_hat_};
-      window_of_sum(v_pair, 1, 0, v_count, v_.data(), k_);
-      left_.assign(num_.data(), np, 0, log_n, spectrum::side::left, k_);
-      const spectrum* u_pair[2] = {&left_, &minus_hat_};
-      window_of_sum(u_pair, 1, 0, u_count, u_.data(), k_);
-    } else {
-      multiply_window(plus_.data(), nm, minus_.data(), nm, 0, v_count, v_.data(), k_);
-      multiply_window(num_.data(), np, minus_.data(), nm, 0, u_count, u_.data(), k_);
+    // Q is the longer (p.ys <= q.ys): its product's length decides.
+    const i64 nq = static_cast<i64>(plus_.size()), np = static_cast<i64>(num_.size());
+    const int log_n = reflection_log(nq);
+    // Packed, z^(2t) is x^(2i) y^b for t = i + b xs (the stride is even), and the
+    // odd part of P Q(-x, y) the even part of z P Q(-x, y).
+    const i64 v_count = (vy - 1) * xs + half, u_count = (uy - 1) * xs + parity + half;
+    if (log_n <= transform_memory_log && transform_pays(nq, nq, 0, 2 * v_count, k_, 0.5)) {
+      v_.resize(sz(v_count));
+      u_.resize(sz(u_count));
+      even_parts_by_reflection(plus_.data(), nq, num_.data(), np, parity, v_count, v_.data(),
+                               u_count, u_.data(), k_);
+      unpack(v_.data(), xs, 0, 1, half, vy, q);
+      unpack(u_.data(), xs, parity, 1, half, uy, p);
+      return;
     }
-    unpack(v_.data(), stride, 0, half, vy, q);
-    unpack(u_.data(), stride, parity, half, uy, p);
+    pack(q, stride, true, minus_);
+    v_.resize(sz(2 * v_count));
+    u_.resize(sz(2 * u_count));
+    multiply_window(plus_.data(), nq, minus_.data(), nq, 0, 2 * v_count, v_.data(), k_);
+    multiply_window(num_.data(), np, minus_.data(), nq, 0, 2 * u_count, u_.data(), k_);
+    unpack(v_.data(), stride, 0, 2, half, vy, q);
+    unpack(u_.data(), stride, parity, 2, half, uy, p);
   }
 
  private:
   const series_kernels& k_;
   std::vector<u32> minus_, plus_, num_, v_, u_;
-  spectrum minus_hat_, left_;
 };
 
 void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const series_kernels& k) {

@@ -224,29 +224,49 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
   return most;
 }
 
-// The glued form's products per doubling (tuning::glued_periodic_products), in
-// this run's transform units: the largest over three boxes with one moved
-// corner, the smallest checked against the engine with the form off.
-double glued_products(const kernel_set& k, int runs, double unit) {
-  double most = 0;
+// The glued form's products (tuning::glued_periodic_products and
+// glued_defect_products), in this run's transform units of L log2(L): per
+// doubling of the period, the largest over three boxes with one moved corner
+// (their one changed block's share left in); per changed block, what a box
+// with 32 of them takes beyond that. Each count is checked against the engine
+// with the form off on the narrowest box.
+struct glued_figures {
+  double per_doubling = 0, per_defect = 0;
+};
+
+glued_figures glued_products(const kernel_set& k, int runs, double unit) {
+  glued_figures g;
   engine_options closed{.kernels = &k, .periodic = periodic_rule::always};
   engine_options other{.kernels = &k, .periodic = periodic_rule::never};
-  for (const problem& p :
-       {problem{1, 1000, 0, 0, 16000, 16000100}, problem{1, 120, 0, 0, 100000, 12001000},
-        problem{1, 200, 0, 0, 100000, 20001000}}) {
+  // Seconds a count, in units of unit L log2(L), or -1 where the form is not taken.
+  const auto units_of = [&](const problem& p, std::size_t& defects) {
     const plan chosen = choose(staircase::of(p), closed);
-    if (chosen.how != strategy::periodic || chosen.periodic.defect == 0) continue;
+    if (chosen.how != strategy::periodic || chosen.periodic.defects.empty()) return -1.0;
+    defects = chosen.periodic.defects.size();
     const std::uint32_t got = periodic_glued_count(chosen.periodic, *k.series);
-    if (p.e1 == 16000 && got != count_paths(p, other)) {
+    if (p.e1 <= 16000 && got != count_paths(p, other)) {
       std::fprintf(stderr, "tune: the glued form disagrees on 1 %d 0 0 %d %d\n", p.n, p.e1, p.e2);
       std::exit(1);
     }
     const double s =
         median_seconds(runs, [&] { (void)periodic_glued_count(chosen.periodic, *k.series); });
-    const double units = glued_periodic_units(p.e1 + 1, p.n) / tuning::glued_periodic_products;
-    most = std::max(most, s * 1e9 / (unit * units));
+    const double l = glued_periodic_length(p.e1 + 1);
+    return s * 1e9 / (unit * l * std::log2(l));
+  };
+  for (const problem& p :
+       {problem{1, 1000, 0, 0, 16000, 16000100}, problem{1, 120, 0, 0, 100000, 12001000},
+        problem{1, 200, 0, 0, 100000, 20001000}}) {
+    std::size_t defects = 0;
+    const double u = units_of(p, defects);
+    if (u > 0) g.per_doubling = std::max(g.per_doubling, u / std::log2(static_cast<double>(p.n)));
   }
-  return most;
+  std::size_t defects = 0;
+  const problem many{1, 110, 0, 0, 100000, 11001000};
+  const double u = units_of(many, defects);
+  if (u > 0)
+    g.per_defect =
+        std::max(0.0, (u - g.per_doubling * std::log2(110.0)) / static_cast<double>(defects));
+  return g;
 }
 
 double transform_unit(const kernel_set& k, int runs) {
@@ -437,7 +457,7 @@ struct measured {
   set_tuning t;
   dc_figure dc;
   double slope_one_share;  // the file's figures are one for every set
-  double glued_products;
+  glued_figures glued;
 };
 
 measured measure(const kernel_set& k) {
@@ -528,7 +548,7 @@ void print_dc_curve(const dc_figure& dc) {
 }
 
 void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
-             double glued_products) {
+             const glued_figures& glued) {
   const set_tuning& f = k.tuning;
   const auto row = [](const char* what, double file, double here) {
     std::printf("//   %-40s %10.3g %10.3g %7.2f\n", what, file, here, here / file);
@@ -555,7 +575,10 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
   row("odd periodic form ns/unit", f.odd_periodic_ns_per_unit, t.odd_periodic_ns_per_unit);
   row("odd form, period 1's share (every set)", tuning::odd_periodic_slope_one_share,
       slope_one_share);
-  row("glued form, products (every set)", tuning::glued_periodic_products, glued_products);
+  row("glued form, products a doubling (every set)", tuning::glued_periodic_products,
+      glued.per_doubling);
+  row("glued form, products a changed run (every set)", tuning::glued_defect_products,
+      glued.per_defect);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
@@ -733,7 +756,7 @@ int main(int argc, char** argv) {
     const measured m = measure(*k);
     std::printf("\n");
     print(*k, m, cpu);
-    compare(*k, m.t, m.slope_one_share, m.glued_products);
+    compare(*k, m.t, m.slope_one_share, m.glued);
     print_dc_curve(m.dc);
     std::fflush(stdout);
   }

@@ -1,13 +1,14 @@
 // Two periodic stretches glued at one changed block (series/glued_walk.h):
 // the first passage series against its equation, the count against a plain
 // walk of the slack with every block's kernel (test code) on seeded cases with
-// every kernel set, the runs' test for one run of another length against
-// synthetic runs, and the engine's closed form against the other ways on boxes
-// whose binary32 boundary moves one corner.
+// every kernel set, the runs' test for runs of other lengths against synthetic
+// runs, and the engine's closed form against the other ways on boxes whose
+// binary32 boundary moves one corner or a few.
 #include "series/glued_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -60,12 +61,12 @@ series kernel(i64 a, i64 b, i64 n) {
 // G_k[d] and kills it below 0; the count is the sum of N_n(t) E[t + 1].
 u32 walk(const periodic_box& b) {
   const i64 n = b.width - 1, len = b.width + 2;
-  const series phi = kernel(b.period / 2, b.period, len);
-  const series defect = kernel(b.defect_odd, b.defect_rows, len);
+  std::vector<series> kernels(at(n + 1), kernel(b.period / 2, b.period, len));
+  for (const block_defect& d : b.defects) kernels[at(d.block)] = kernel(d.odd, d.rows, len);
   const series top = kernel(b.odd_above, b.above, len);
   series state{1u};
   for (i64 k = 1; k <= n; ++k) {
-    const series& g = k == b.defect ? defect : phi;
+    const series& g = kernels[at(k)];
     series next(state.size() + 1, 0u);
     for (i64 t = 0; t < static_cast<i64>(state.size()); ++t)
       for (i64 to = 0; to <= t + 1; ++to) next[at(to)] += state[at(t)] * g[at(t + 1 - to)];
@@ -79,8 +80,9 @@ u32 walk(const periodic_box& b) {
 std::string text(const periodic_box& b) {
   std::ostringstream s;
   s << "period " << b.period << ", width " << b.width << ", above " << b.above << " ("
-    << b.odd_above << " odd), defect block " << b.defect << " of " << b.defect_rows << " ("
-    << b.defect_odd << " odd)";
+    << b.odd_above << " odd), changed blocks";
+  for (const block_defect& d : b.defects)
+    s << ' ' << d.block << " (" << d.rows << " rows, " << d.odd << " odd)";
   return s.str();
 }
 
@@ -112,52 +114,72 @@ TEST_P(GluedWalk, FirstPassageSolvesItsEquation) {
 }
 
 // Seeded cases: even periods 2 .. 12 and 120, widths 2 .. 60 and a few past the
-// projection's and the products' switches, the changed block anywhere (first,
-// last, between), of any length and odd count, target rows 1 .. 60 above.
+// products' switch to the transform, one to five changed blocks anywhere (the
+// first, the last, side by side, between), of any length and odd count, target
+// rows 1 .. 60 above.
 TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   std::mt19937_64 rng(2541);
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
   const i64 periods[] = {2, 4, 6, 8, 10, 12, 120};
-  int first = 0, last = 0;
+  int first = 0, last = 0, adjacent = 0, several = 0;
   for (int i = 0; i < 400; ++i) {
     periodic_box b{};
     b.period = periods[pick(0, 6)];
     b.width = i < 12 ? pick(150, 400) : pick(2, 60);
-    b.defect = i % 5 == 0 ? 1 : i % 5 == 1 ? b.width - 1 : pick(1, b.width - 1);
-    b.defect_rows = pick(1, 2 * b.period + 1);
-    b.defect_odd = i % 2 == 0 ? b.defect_rows / 2 : pick(0, b.defect_rows);
+    const i64 count = std::min<i64>(b.width - 1, i % 2 == 0 ? 1 : pick(2, 5));
+    std::vector<i64> blocks;
+    if (i % 5 == 0) blocks.push_back(1);
+    if (i % 5 == 1) blocks.push_back(b.width - 1);
+    while (static_cast<i64>(blocks.size()) < count) {
+      const i64 k = pick(1, b.width - 1);
+      if (std::find(blocks.begin(), blocks.end(), k) == blocks.end()) blocks.push_back(k);
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (const i64 k : blocks) {
+      const i64 rows = pick(1, 2 * b.period + 1);
+      b.defects.push_back({k, rows, i % 3 == 0 ? pick(0, rows) : rows / 2});
+    }
     b.above = pick(1, 60);
     b.odd_above = i % 3 == 0 ? pick(0, b.above) : (b.above + pick(0, 1)) / 2;
-    first += b.defect == 1;
-    last += b.defect == b.width - 1;
+    first += blocks.front() == 1;
+    last += blocks.back() == b.width - 1;
+    several += blocks.size() > 1;
+    for (std::size_t j = 1; j < blocks.size(); ++j) adjacent += blocks[j] == blocks[j - 1] + 1;
     ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b)) << text(b) << " with " << set().name;
   }
   EXPECT_GT(first, 50);
   EXPECT_GT(last, 50);
+  EXPECT_GT(several, 150);
+  EXPECT_GT(adjacent, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);
 
-// The runs' test: one run of another length anywhere between the first and
-// the last, the first two middle runs differing either way, and two such runs
-// (no period).
-TEST(GluedRuns, FinderTakesOneRunOfAnotherLength) {
+// The runs' test: runs of other lengths anywhere between the first and the
+// last, the first of them alone in its length or not, up to max_defects of
+// them (one more: no period).
+TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
   struct runs_case {
     std::vector<i64> rows;  // the middle runs' lengths (widths 2, 3, ...)
-    std::optional<i64> period, defect_width;
+    std::optional<i64> period;
+    std::vector<i64> defect_widths;
   };
-  const runs_case cases[] = {
-      {{6, 6, 6, 6}, 6, std::nullopt},
-      {{5, 6, 6, 6}, 6, 2},
-      {{6, 5, 6, 6}, 6, 3},
-      {{6, 6, 6, 7}, 6, 5},
-      {{6, 7}, 6, 3},
-      {{6, 7, 7}, 7, 2},
-      {{6, 7, 6, 7}, std::nullopt, std::nullopt},
-      {{6, 7, 8}, std::nullopt, std::nullopt},
+  std::vector<runs_case> cases = {
+      {{6, 6, 6, 6}, 6, {}},           {{5, 6, 6, 6}, 6, {2}}, {{6, 5, 6, 6}, 6, {3}},
+      {{6, 6, 6, 7}, 6, {5}},          {{6, 7}, 6, {3}},       {{6, 7, 7}, 7, {2}},
+      {{6, 7, 6, 7}, 6, {3, 5}},       {{6, 7, 8}, 6, {3, 4}}, {{5, 6, 6, 5, 6}, 6, {2, 5}},
+      {{7, 7, 6, 6, 6}, 7, {4, 5, 6}},
   };
+  // As many as the finder keeps, and one more.
+  for (const std::size_t n : {max_defects, max_defects + 1}) {
+    runs_case c{{}, 8, {}};
+    for (std::size_t j = 0; j < 2 * n; ++j) c.rows.push_back(j % 2 == 0 ? 8 : 9);
+    for (std::size_t j = 0; j < n; ++j) c.defect_widths.push_back(2 * static_cast<i64>(j) + 3);
+    if (n > max_defects) c.period.reset();
+    cases.push_back(c);
+  }
   for (const runs_case& c : cases) {
     const i64 full = static_cast<i64>(c.rows.size()) + 2;
     period_finder finder(full);
@@ -176,10 +198,11 @@ TEST(GluedRuns, FinderTakesOneRunOfAnotherLength) {
     if (!shape) continue;
     EXPECT_EQ(shape->period, *c.period) << input.str();
     EXPECT_EQ(shape->last_corner, y) << input.str();
-    EXPECT_EQ(shape->defect_width, c.defect_width.value_or(0)) << input.str();
-    if (c.defect_width) {
-      EXPECT_EQ(shape->defect_last - shape->defect_first + 1, c.rows[at(*c.defect_width - 2)])
-          << input.str();
+    ASSERT_EQ(shape->defects.size(), c.defect_widths.size()) << input.str();
+    for (std::size_t j = 0; j < c.defect_widths.size(); ++j) {
+      const row_run& d = shape->defects[j];
+      EXPECT_EQ(d.width, c.defect_widths[j]) << input.str();
+      EXPECT_EQ(d.rows(), c.rows[at(c.defect_widths[j] - 2)]) << input.str();
     }
   }
 }
@@ -223,7 +246,7 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
         if (chosen.how != strategy::periodic) continue;  // not one moved corner only
         ++counted;
         // Left of the start the moved corner only shortens the first run.
-        EXPECT_EQ(chosen.periodic.defect != 0, before >= 2) << testing::to_input(p);
+        EXPECT_EQ(!chosen.periodic.defects.empty(), before >= 2) << testing::to_input(p);
         EXPECT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
       }
     }

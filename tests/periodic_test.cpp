@@ -148,7 +148,7 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
     const std::optional<period_shape> quick = find_period(box);
     const std::string input = testing::to_input(p);
     // The quick test knows no run of another length: those are glued stretches.
-    if (slow && slow->defect_width != 0) {
+    if (slow && !slow->defects.empty()) {
       ++glued;
       EXPECT_FALSE(quick) << input;
       slow.reset();

@@ -24,9 +24,9 @@ namespace {
 
 // The periodic closed form for a box whose staircase has that shape: for an
 // even period O(W) dot products, for an odd one powers in a rank-2 algebra of
-// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with one
-// run of another length, an even period only, a power projection and a series
-// reversion, O(M(W) log W) (series/glued_walk.h).
+// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with runs
+// of other lengths, an even period only, a series reversion and a few products
+// for each of those runs (series/glued_walk.h).
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -42,13 +42,14 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .above = std::int64_t{box.e2} - first + 1,
              .odd_above = odd_rows(first - 1, box.e2),
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
-  if (shape.defect_width == 0) return p;
+  if (shape.defects.empty()) return p;
   if (!even) return std::nullopt;
-  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period);
+  const auto defects = static_cast<std::int64_t>(shape.defects.size());
+  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period, defects);
   p.bytes = glued_periodic_bytes(width);
-  p.periodic.defect = shape.defect_width - 1;
-  p.periodic.defect_rows = shape.defect_last - shape.defect_first + 1;
-  p.periodic.defect_odd = odd_rows(shape.defect_first - 1, shape.defect_last);
+  // The run of width w opens column w - 1: block w - 1.
+  for (const row_run& r : shape.defects)
+    p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
   return p;
 }
 

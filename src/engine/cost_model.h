@@ -93,15 +93,16 @@ inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
   return l * std::log2(l) * by_period;
 }
 
-// Two periodic stretches glued at one other run (series/glued_walk.h) cost
-// about the set's transform_unit times glued_periodic_products products of
-// L log2(L) for each doubling of the box's width and of its period (L the
-// power of two past 2 (W + 2), engine/memory_model.h): Newton's steps and the
-// powers of E(F) take O(log R) products, the power projection O(log W).
-inline double glued_periodic_units(std::int64_t width, std::int64_t period) {
+// Periodic stretches glued at runs of other lengths (series/glued_walk.h) cost
+// about the set's transform_unit times L log2(L) (L the power of two past
+// 2 (W + 2), engine/memory_model.h) for each of glued_periodic_products products
+// a doubling of the period (Newton's steps and the powers of E(F)) and
+// glued_defect_products a run of another length.
+inline double glued_periodic_units(std::int64_t width, std::int64_t period, std::int64_t defects) {
   const double l = glued_periodic_length(width);
-  return tuning::glued_periodic_products * l * std::log2(l) *
-         (std::log2(l) + std::log2(static_cast<double>(period)));
+  return l * std::log2(l) *
+         (tuning::glued_periodic_products * std::log2(static_cast<double>(period)) +
+          tuning::glued_defect_products * static_cast<double>(defects));
 }
 
 // Cheap first: the box's area bounds the stepped cost from above, so a box whose

@@ -293,9 +293,10 @@ inline constexpr double odd_periodic_slope_one_share = 0.28;
 // point of its products' transforms (the power of two past 2 (W + 2)), 50.8 -
 // 98.4 measured by `bench/tune --memory` on three boxes with one moved corner.
 inline constexpr double glued_periodic_bytes_per_unit = 71;
-// ... and products for each doubling of the width and of the period, in
-// transform units of L log2(L) (engine/cost_model.h).
-inline constexpr double glued_periodic_products = 0.2;
+// ... and products for each doubling of the period and for each changed run,
+// in transform units of L log2(L) (engine/cost_model.h).
+inline constexpr double glued_periodic_products = 0.5;
+inline constexpr double glued_defect_products = 0.1;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

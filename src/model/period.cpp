@@ -13,21 +13,14 @@ void period_finder::add(const row_run& r) {
     regular_ = r.width == last_width_ + 1;
     if (r.width < full_width_) {  // a run between the first and the last
       ++middle_;
-      if (middle_ == 1) {
-        period_ = r.rows();
-        first_middle_ = r;
+      if (middle_ == 1) period_ = r.rows();
+      if (middle_ <= 2) early_[middle_ - 1] = r;
+      if (middle_ == 3 && r.rows() == early_[1].rows() && r.rows() != period_) {
+        period_ = r.rows();  // the first was the other one
+        defects_.assign(1, early_[0]);
       } else if (r.rows() != period_) {
-        if (!has_defect_) {
-          has_defect_ = true;
-          defect_ = r;
-        } else if (middle_ == 3 && r.rows() == defect_.rows()) {
-          // The first two differed and the third agrees with the second: the
-          // first was the other one.
-          period_ = r.rows();
-          defect_ = first_middle_;
-        } else {
-          regular_ = false;
-        }
+        regular_ = defects_.size() < max_defects;
+        if (regular_) defects_.push_back(r);
       }
     }
   }
@@ -39,13 +32,7 @@ void period_finder::add(const row_run& r) {
 
 std::optional<period_shape> period_finder::shape() const {
   if (!regular_ || runs_ < 3 || last_width_ != full_width_) return std::nullopt;
-  if (!has_defect_) return period_shape{period_, last_first_, second_first_};
-  return period_shape{.period = period_,
-                      .last_corner = last_first_,
-                      .first_corner = second_first_,
-                      .defect_width = defect_.width,
-                      .defect_first = defect_.first,
-                      .defect_last = defect_.last};
+  return period_shape{period_, last_first_, second_first_, defects_};
 }
 
 std::optional<period_shape> find_period(const staircase& box) {

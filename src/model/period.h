@@ -14,14 +14,16 @@ namespace pathcount {
 
 // The period, the row where the last column opens (the last run's first), and
 // the row where the second opens (the second run's first: the first corner).
-// A run between them may have other than `period` rows (binary32 rounding that
-// moves one corner): its rows defect_first .. defect_last, none when
-// defect_width is 0, else the columns it holds.
+// Runs between them may have other than `period` rows (binary32 rounding that
+// moves a corner): those runs, bottom first.
 struct period_shape {
   std::int64_t period, last_corner;
   std::int64_t first_corner = 0;
-  std::int64_t defect_width = 0, defect_first = 0, defect_last = 0;
+  std::vector<row_run> defects = {};
 };
+
+// The most runs of another length the pass keeps (more: no period).
+inline constexpr std::size_t max_defects = 256;
 
 // The test a run at a time, fed the box's runs bottom first (for a pass that
 // reads them anyway). Exact wherever the rows lie.
@@ -32,10 +34,10 @@ class period_finder {
   // As far as the runs so far show, the staircase may still have an even period.
   bool may_be_even() const { return regular_ && period_ % 2 == 0; }
   // ... or any period (the odd form counts odd ones, series/periodic_walk.h),
-  // with at most one run of another length.
+  // with at most max_defects runs of other lengths.
   bool may_be_periodic() const { return regular_; }
   // After every run: the shape, if the staircase has a period (at least three
-  // runs, so that there is one to measure), with its one other run if it has one.
+  // runs, so that there is one to measure), with its runs of other lengths.
   std::optional<period_shape> shape() const;
 
  private:
@@ -43,12 +45,11 @@ class period_finder {
   std::int64_t period_ = 0, runs_ = 0, last_width_ = 0, last_first_ = 0, second_first_ = 0;
   bool regular_ = true;
   // The runs between the first and the last seen so far, the first of them,
-  // and the one run of another length. While only two have been seen and they
-  // differ, either may be the other one: the second is taken until a third
-  // says which.
+  // and those of another length than the first. Where the first is alone in
+  // its length among the first three, the second and third give the period.
   std::int64_t middle_ = 0;
-  row_run first_middle_{}, defect_{};
-  bool has_defect_ = false;
+  row_run early_[2] = {};
+  std::vector<row_run> defects_;
 };
 
 // The same test without the pass: the first two runs give the period, then every

@@ -131,12 +131,17 @@ void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* ou
 }
 
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k) {
-  const i64 r = b.period, d = b.defect, w = b.width;
-  assert(r >= 2 && r % 2 == 0 && d >= 1 && d < w && b.defect_rows >= 1);
-  assert(b.defect_odd >= 0 && b.defect_odd <= b.defect_rows && b.above >= 1);
+  const i64 r = b.period, w = b.width;
+  const std::vector<block_defect>& defects = b.defects;
+  assert(r >= 2 && r % 2 == 0 && !defects.empty() && b.above >= 1);
   assert(b.odd_above >= 0 && b.odd_above <= b.above);
+  for (std::size_t j = 0; j < defects.size(); ++j) {
+    assert(defects[j].block >= 1 && defects[j].block < w && defects[j].rows >= 1);
+    assert(defects[j].odd >= 0 && defects[j].odd <= defects[j].rows);
+    assert(j == 0 || defects[j - 1].block < defects[j].block);
+  }
   const series_ops ops(k);
-  const i64 half = r / 2, n2 = w - 1 - d, precision = w + 1;
+  const i64 half = r / 2, precision = w + 1;
   const u32 c1 = static_cast<u32>(3 * half), c2 = static_cast<u32>(half + 1);
   // F = t P, P = v^(R/2), to t^(w + 1).
   const series v = solve_v(r, precision, ops);
@@ -146,18 +151,35 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   series one_less(sz(precision));  // 1 - F
   for (i64 j = 0; j < precision; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - f[sz(j)];
   const powers_of pw{ops, v, big, one_less, half};
-  // c = E(F) - 1, E(F) = v^o (1 - F)^(2o - h).
-  const series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
+  // c = E(F) - 1 (its term 0 is never read), the last stretch's `after` blocks.
+  series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
+  i64 after = w - 1 - defects.back().block;
   poll_stop();
+  // Down the changed blocks: with H = sum over k >= 1 of c_(after + k) t^k,
+  // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R').
+  series inverse_big;
+  for (std::size_t j = defects.size() - 1; j >= 1; --j) {
+    const block_defect& d = defects[j];
+    const i64 m = d.block + 1;  // c' to t^m, for the stretch below and its block
+    if (inverse_big.empty()) inverse_big = ops.inverse(big, m);
+    series h(sz(m));  // H / t
+    for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
+    series x = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), h, m);
+    x = ops.times(x, inverse_big, m);
+    x[0] -= h[0];
+    c = std::move(x);
+    after = d.block - 1 - defects[j - 1].block;
+    poll_stop();
+  }
+  // The first changed block d, n2 = after blocks from it to the next:
   // Z = v^(o_d - 1 - R) (1 - F)^(2 o_d - R' - 3) (1 - c1 F - c2 F^2) F' to t^(d + 1).
-  const i64 nz = d + 1;
-  series z = pw.kernel(b.defect_odd - 1 - r, 2 * b.defect_odd - b.defect_rows - 3, nz);
+  const block_defect& first = defects.front();
+  const i64 d = first.block, n2 = after, nz = d + 1;
+  series z = pw.kernel(first.odd - 1 - r, 2 * first.odd - first.rows - 3, nz);
   {
     const series f2 = ops.times(f, f, nz);
     series q(sz(nz));
-    for (i64 j = 0; j < nz; ++j) {
-      q[sz(j)] = (j == 0 ? 1u : 0u) - c1 * f[sz(j)] - c2 * f2[sz(j)];
-    }
+    for (i64 j = 0; j < nz; ++j) q[sz(j)] = (j == 0 ? 1u : 0u) - c1 * f[sz(j)] - c2 * f2[sz(j)];
     z = ops.times(z, q, nz);
     series df(sz(nz));
     for (i64 j = 0; j < nz; ++j) df[sz(j)] = static_cast<u32>(j + 1) * f[sz(j + 1)];

@@ -1,6 +1,6 @@
-// Two periodic stretches glued at one changed block, for an even period: where
-// binary32 rounding moves one corner of a staircase that otherwise opens a
-// column every R rows.
+// Periodic stretches glued at changed blocks, for an even period: where binary32
+// rounding moves a few corners of a staircase that otherwise opens a column
+// every R rows.
 //
 // In the slack walk of series/periodic_walk.h, blocks 1 .. d-1 and d+1 .. n
 // (n = width - 1) have the kernel phi = (1 + u)^(R/2) (1 - u)^-R and block d
@@ -17,6 +17,12 @@
 //   Z = Y(F) F' phi(F)^-(d+2) = (1 + F)^(o_d - 1 - R) (1 - F)^(2R - 1 - R') q(F) F',
 // q the quadratic above: small powers of 1 + F and 1 - F. F comes by Newton's
 // steps, E(F) by a few powers: O(M(W) log(R H)) in all.
+//
+// More changed blocks d_1 < ... < d_K chain the same way from the top down:
+// the count-to-go after a stretch is X(u) = H(g(u)), H = sum over k >= 1 of
+// c_(n + k) t^k (n the stretch's blocks), and since g(F(t)) = t the block d_j
+// below it turns H into the c of the stretch under it with one product:
+// c' = G_d(F) H / F - H[1]. A few products a changed block.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +32,9 @@
 
 namespace pathcount {
 
-// The count of a periodic box with one changed block (b.defect >= 1), even
-// period. Preconditions: b.period even and >= 2, 1 <= b.defect < b.width,
-// b.defect_rows >= 1, 0 <= b.defect_odd <= b.defect_rows, b.above >= 1.
+// The count of a periodic box with changed blocks, even period.
+// Preconditions: b.period even and >= 2; b.defects not empty, their blocks
+// increasing within [1, b.width), rows >= 1, 0 <= odd <= rows; b.above >= 1.
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k);
 
 // F with F = t (1 + F)^(R/2) (1 - F)^-R, mod t^n (F[0] = 0): the reversion of

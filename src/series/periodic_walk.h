@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernels/series_kernels.h"
 
@@ -36,13 +37,18 @@ namespace pathcount {
 // the odd rows among the first block's `period` transitions, from the row below
 // the first corner (the first row of two columns) on; read for odd periods
 // only, where it is (period - 1) / 2 or (period + 1) / 2.
+// A block of another length: block `block` (1 <= block < width), the run of
+// rows that opens that column, has `rows` transitions, `odd` of them from odd
+// rows.
+struct block_defect {
+  std::int64_t block, rows, odd;
+};
+
 struct periodic_box {
   std::int64_t period, width, above, odd_above;
   std::int64_t odd_first = 0;
-  // One block may differ (series/glued_walk.h): block `defect` (1 <= defect <
-  // width; 0 for none), the run of rows that opens column `defect`, has
-  // `defect_rows` transitions, `defect_odd` of them from odd rows.
-  std::int64_t defect = 0, defect_rows = 0, defect_odd = 0;
+  // Blocks that differ (series/glued_walk.h), in increasing order.
+  std::vector<block_defect> defects = {};
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

@@ -5,7 +5,7 @@
 // at sampled j, each g^j mod x^n by repeated squaring (multiply_truncated).
 //
 //   taskset -c 6 build/h-proj/bench/project_powers_bench --benchmark_min_time=0.5
-//   taskset -c 6 build/h-proj/bench/project_powers_bench --benchmark_filter=small
+//   taskset -c 6 build/h-proj/bench/project_powers_bench --benchmark_filter=cutoff
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,8 +106,11 @@ void register_all() {
   const struct {
     i64 n, m;
   } large[] = {{10000, 10000}, {100000, 100000}, {100000, 15000}},
-    small[] = {{8, 8},     {16, 16},  {24, 24},   {32, 32},   {48, 48},   {64, 64},   {128, 128},
-               {256, 256}, {1000, 8}, {1000, 16}, {1000, 24}, {1000, 32}, {1000, 64}, {1000, 1000}};
+    cutoff[] = {{8, 8},      {16, 16},     {24, 24},     {32, 32},     {48, 48},    {64, 64},
+               {128, 128},  {256, 256},   {512, 512},   {512, 64},    {512, 128},  {1000, 8},
+               {1000, 16},  {1000, 24},   {1000, 32},   {1000, 48},   {1000, 64},  {1000, 1000},
+               {4000, 32},  {4000, 48},   {4000, 64},   {10000, 16},  {10000, 32}, {10000, 48},
+               {10000, 64}, {100000, 16}, {100000, 32}, {100000, 48}, {100000, 64}};
   for (const char* set_name : {"avx512", "avx2", "scalar"}) {
     const pathcount::kernel_set* set = pathcount::compiled_kernel_set(set_name);
     if (set == nullptr) continue;
@@ -121,8 +124,8 @@ void register_all() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
-      for (const auto& s : small) {
-        benchmark::RegisterBenchmark(("small/" + method_name + "/" + set_name).c_str(), bm_project,
+      for (const auto& s : cutoff) {
+        benchmark::RegisterBenchmark(("cutoff/" + method_name + "/" + set_name).c_str(), bm_project,
                                      method, set)
             ->Args({s.n, s.m})
             ->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,8 @@
 // definition, every method and kernel set: every size up to 80, sizes either
 // side of the switch to the plain method and of the products' switch to the
 // transform, fewer, as many and more powers than terms, and the series the
-// engine projects, x (1 - x)^R (1 + x)^(-R/2).
+// engine projects, x (1 - x)^R (1 + x)^(-R/2); and the even parts by reflection
+// its steps take (series/product.h) against plain products.
 #include "series/project_powers.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,61 @@ TEST_P(ProjectPowers, StructuredSeries) {
     ASSERT_TRUE(same(compute(methods[0], p, s.m, set_series()), it->second,
                      describe(p, s.m, what.c_str(), seed + static_cast<std::uint64_t>(s.r),
                               methods[0].name, set().name)));
+  }
+}
+
+// even_parts_by_reflection (series/product.h), on which the steps run, against
+// the even coefficients of multiply_window's products with c(-z) written out:
+// lengths about the vector widths, the transform's block and the lengths where
+// the vector sets' passes change form (2^17 forward, 2^16 inverse), both shifts,
+// a short a and one as long as allowed, counts whole and cut, values random and
+// all 0xFFFFFFFF (the largest coefficients, all of one sign in c c(-z)'s even part).
+TEST_P(ProjectPowers, EvenPartsByReflection) {
+  const std::uint64_t seed = 2718;
+  std::mt19937_64 rng(seed);
+  const i64 lengths[] = {1,  2,  3,  4,   7,   8,   9,    15,   16,   17,   31,    32,   33,
+                         63, 64, 65, 255, 256, 257, 1023, 1024, 1025, 4097, 65536, 65537};
+  const auto random = [&rng](i64 n, bool ones) {
+    series s(at(n));
+    for (u32& x : s) x = ones ? 0xFFFFFFFFu : static_cast<u32>(rng());
+    return s;
+  };
+  int round = 0;
+  for (const i64 nc : lengths) {
+    for (const i64 shift : {i64{0}, i64{1}}) {
+      for (const i64 na : {i64{1}, nc / 2 + 1, nc + 1 - shift}) {
+        if (na < 1) continue;
+        const bool ones = round++ % 3 == 1;
+        const series c = random(nc, ones), a = random(na, ones);
+        series c_minus = c, a_shifted(at(shift), 0u);
+        for (i64 i = 1; i < nc; i += 2) c_minus[at(i)] = 0u - c_minus[at(i)];
+        a_shifted.insert(a_shifted.end(), a.begin(), a.end());
+        const i64 half = (i64{1} << reflection_log(nc)) / 2;
+        series self_full(at(2 * half)), other_full(at(2 * half));
+        multiply_window(c.data(), nc, c_minus.data(), nc, 0, 2 * half, self_full.data(),
+                        *best_kernel_set().series);
+        multiply_window(a_shifted.data(), shift + na, c_minus.data(), nc, 0, 2 * half,
+                        other_full.data(), *best_kernel_set().series);
+        series want_self(at(half)), want_other(at(half));
+        for (i64 t = 0; t < half; ++t) {
+          want_self[at(t)] = self_full[at(2 * t)];
+          want_other[at(t)] = other_full[at(2 * t)];
+        }
+        const i64 cut = 1 + static_cast<i64>(rng() % static_cast<std::uint64_t>(half));
+        for (const auto& [self_count, other_count] :
+             {std::pair<i64, i64>{half, half}, std::pair<i64, i64>{cut, half - cut / 2}}) {
+          series self(at(self_count), 0xDEADBEEFu), other(at(other_count), 0xDEADBEEFu);
+          even_parts_by_reflection(c.data(), nc, a.data(), na, shift, self_count, self.data(),
+                                   other_count, other.data(), set_series());
+          std::ostringstream what;
+          what << "set " << set().name << ", nc " << nc << ", na " << na << ", shift " << shift
+               << ", counts " << self_count << " and " << other_count << ", values "
+               << (ones ? "0xFFFFFFFF" : "random") << ", seed " << seed;
+          ASSERT_TRUE(same(self, want_self, what.str() + ", self: c(z) c(-z)"));
+          ASSERT_TRUE(same(other, want_other, what.str() + ", other: z^shift a(z) c(-z)"));
+        }
+      }
+    }
   }
 }
 

@@ -442,6 +442,50 @@ TEST_P(PeriodicOddPieces, NewtonFactorAtTheSplitSwitch) {
   }
 }
 
+// A split step's sums wrap onto their first c = p + h - 1 - 2^k coefficients
+// (h = ceil(p / 2), 2^k the step's length), which come from the step before
+// while c is at most that step's h, and from a second window past it.
+// Precisions either side of that bound and of c = 0, at the lengths 2^12 and
+// 2^13 (where the step before is split too, whatever the set): the factor
+// solves its equation, and gamma^m and 1 / (1 - u) are what the algebra of the
+// last q makes of them.
+TEST_P(PeriodicOddPieces, NewtonFactorAboutTheWrapBound) {
+  std::vector<i64> precisions;
+  for (int k = 12; k <= 13; ++k) {
+    const i64 length = i64{1} << k;
+    i64 last_kept = 0, first_wrapped = 0;
+    for (i64 p = length / 2 + 2; p <= length; ++p) {
+      const i64 h = (p + 1) / 2, c = p + h - 1 - length;
+      if (c <= 0) continue;
+      if (first_wrapped == 0) first_wrapped = p;
+      if (c <= (h + 1) / 2) last_kept = p;
+    }
+    ASSERT_GT(last_kept, first_wrapped) << "2^" << k;
+    for (const i64 p : {first_wrapped - 1, first_wrapped, last_kept, last_kept + 1})
+      precisions.push_back(p);
+  }
+  for (const i64 r : {1, 3, 101}) {
+    for (const i64 n : precisions) {
+      const kernel_factor f = factor_kernel(r, n, set_series());
+      quadratic_algebra alg(f.e1.data(), f.e2.data(), n, set_series());
+      const quad_element lambda = alg.one_minus_u_inverse();
+      quad_element gamma;
+      alg.square(lambda, gamma);
+      alg.multiply(gamma, alg.constant(1, 1), gamma);
+      const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
+      for (i64 j = 1; j < n; ++j) {
+        ASSERT_EQ(f.e1[static_cast<std::size_t>(j)], phi.b[static_cast<std::size_t>(j - 1)])
+            << "R = " << r << ", n = " << n << ", e1 term " << j;
+        ASSERT_EQ(f.e2[static_cast<std::size_t>(j)], 0u - phi.a[static_cast<std::size_t>(j - 1)])
+            << "R = " << r << ", n = " << n << ", e2 term " << j;
+      }
+      ASSERT_TRUE(same(f.gamma_half, alg.power(gamma, static_cast<std::uint64_t>(r / 2))))
+          << "gamma^m, R = " << r << ", n = " << n;
+      ASSERT_TRUE(same(f.one_minus_u_inverse, lambda)) << "1 / (1 - u), R = " << r << ", n = " << n;
+    }
+  }
+}
+
 // A staircase of period r in its own terms: rows from `start` (any parity)
 // hold column 0 alone up to `corner1` - 1, then each run of r rows opens one
 // column, up to column w; the target row is e2, at or past the last corner.

@@ -181,6 +181,14 @@ powers powers_of_gamma(dual_algebra& alg, i64 period) {
 // are those of x cut to pt terms that the derivative's products need (free,
 // where the algebras above make them again at their own length). e1 and e2
 // are 0 from t^h on during the step, so only their low parts are products.
+// The first coefficients of every value a split step makes, in the order it
+// makes them: a step's powering repeats the one before it, call for call, and
+// a value's first h coefficients depend on e modulo t^h alone, so those the
+// step before made (with e to h terms) are this step's too.
+struct prefix_tape {
+  std::vector<std::vector<u32>> rows;
+};
+
 class split_algebra {
  public:
   split_algebra(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h, i64 pt,
@@ -206,6 +214,16 @@ class split_algebra {
   i64 precision() const { return p_; }
   i64 slope_precision() const { return pt_; }
 
+  // The first coefficients of the values the step before made (previous, or
+  // null), and where to keep those of this step's for the next (record, the
+  // first `terms` of each, or null).
+  void use_tapes(const prefix_tape* previous, prefix_tape* record, i64 terms) {
+    previous_ = previous;
+    record_ = record;
+    record_terms_ = terms;
+    call_ = 0;
+  }
+
   // A base of the powering: its parts g_a, -e2 g_b, g_b, g_a + e1 g_b (value,
   // low and high) and those of its derivative, transformed once; dm also holds
   // -g_b, for the -x_b g_b that the derivative of x g adds to x_b (-e2 g'_b).
@@ -217,17 +235,17 @@ class split_algebra {
   void make_factor(const dual& g, factor& f) {
     const i64 h = h_, pt = pt_, p = p_;
     f.b0.assign(g.v.b.data(), h, 0, log_, side::right, *k_);
-    f.b1.assign(g.v.b.data() + h, pt, 0, log_, side::right, *k_);
+    f.b1.assign(g.v.b.data() + h, pt, h, log_, side::right, *k_);
     f.a0.assign(g.v.a.data(), h, 0, log_, side::right, *k_);
-    f.a1.assign(g.v.a.data() + h, pt, 0, log_, side::right, *k_);
+    f.a1.assign(g.v.a.data() + h, pt, h, log_, side::right, *k_);
     std::vector<u32> m(sz(p)), c(sz(p));
     low_and_high({&minus_e2_, &f.b0}, {&minus_e2_, &f.b1}, m.data());
     low_and_high({&e1_, &f.b0}, {&e1_, &f.b1}, c.data());
     for (i64 j = 0; j < p; ++j) c[sz(j)] += g.v.a[sz(j)];
     f.m0.assign(m.data(), h, 0, log_, side::right, *k_);
-    f.m1.assign(m.data() + h, pt, 0, log_, side::right, *k_);
+    f.m1.assign(m.data() + h, pt, h, log_, side::right, *k_);
     f.c0.assign(c.data(), h, 0, log_, side::right, *k_);
-    f.c1.assign(c.data() + h, pt, 0, log_, side::right, *k_);
+    f.c1.assign(c.data() + h, pt, h, log_, side::right, *k_);
     f.db.assign(g.d.b.data(), pt, 0, log_, side::right, *k_);
     f.da.assign(g.d.a.data(), pt, 0, log_, side::right, *k_);
     std::vector<u32> dm(sz(pt)), dc(sz(pt));
@@ -264,47 +282,59 @@ class split_algebra {
       nb[sz(j)] = 3u * one - s[sz(j)];
       one_minus_e1[sz(j)] = one - e1[sz(j)];
     }
+    // 1 / q(1) cut to h terms, g, is kept as both factors (a0l_, w_[6]).
     if (i64(q1_inverse.size()) == h) {
+      // Newton's step on these transforms: q(1) g = 1 + t^h E modulo t^p, and
+      // 1 / q(1) = g - t^h g E. Since g has h terms, -E is the window from t^h
+      // of e1 g - e2 g.
       std::copy(q1_inverse.begin(), q1_inverse.end(), iq1.begin());
-      extend_inverse_series(q1.data(), p, iq1.data(), h, *k_);
+      a0l_.assign(iq1.data(), h, 0, log_, side::left, *k_);
+      w_[6].assign(iq1.data(), h, 0, log_, side::right, *k_);
+      window_from({&e1_, &w_[6], &minus_e2_, &w_[6]}, h, pt, cross_.data());
+      w_[7].assign(cross_.data(), pt, 0, log_, side::right, *k_);
+      window({&a0l_, &w_[7]}, pt, iq1.data() + h);
     } else {
       inverse_series(q1.data(), p, iq1.data(), *k_);
+      a0l_.assign(iq1.data(), h, 0, log_, side::left, *k_);
+      w_[6].assign(iq1.data(), h, 0, log_, side::right, *k_);
     }
-    multiply_truncated(iq1.data(), iq1.data(), p, iq2.data(), *k_);
+    // q(1)^-2 = g^2 + 2 t^h g (1 / q(1))_high.
+    for (i64 j = 0; j < pt; ++j) twice_[sz(j)] = 2u * iq1[sz(h + j)];
+    w_[7].assign(twice_.data(), pt, h, log_, side::right, *k_);
+    low_and_high({&a0l_, &w_[6]}, {&a0l_, &w_[7]}, iq2.data());
     iq1_ = iq1;
     // e1 (e1 + e2) is a product of low parts alone.
     w_[0].assign(s.data(), h, 0, log_, side::right, *k_);
     window({&e1_, &w_[0]}, p, na.data());
     for (i64 j = 0; j < h; ++j) na[sz(j)] += (j == 0 ? 1u : 0u) - 2u * e1[sz(j)] - 3u * e2[sz(j)];
     w_[0].assign(iq2.data(), h, 0, log_, side::right, *k_);
-    w_[1].assign(iq2.data() + h, pt, 0, log_, side::right, *k_);
+    w_[1].assign(iq2.data() + h, pt, h, log_, side::right, *k_);
     w_[2].assign(na.data(), h, 0, log_, side::left, *k_);
-    w_[3].assign(na.data() + h, pt, 0, log_, side::left, *k_);
+    w_[3].assign(na.data() + h, pt, h, log_, side::left, *k_);
     w_[4].assign(nb.data(), h, 0, log_, side::left, *k_);
     gamma.v.a.resize(sz(p));
     gamma.v.b.resize(sz(p));
     low_and_high({&w_[2], &w_[0]}, {&w_[2], &w_[1], &w_[3], &w_[0]}, gamma.v.a.data());
     low_and_high({&w_[4], &w_[0]}, {&w_[4], &w_[1]}, gamma.v.b.data());
-    // The derivatives, with q(1)^-1 and q(1)^-2 cut to h terms (w_[3], w_[0]).
-    w_[3].assign(iq1.data(), h, 0, log_, side::right, *k_);
+    // The derivatives, with q(1)^-1 and q(1)^-2 cut to h terms (w_[6], w_[0]).
     std::vector<u32> m(sz(pt));
     gamma.d.a.resize(sz(pt));
     gamma.d.b.resize(sz(pt));
     for (i64 j = 0; j < pt; ++j) m[sz(j)] = 0u - 2u * gamma.v.a[sz(j)];
     w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
-    window({&e1_, &w_[0], &w_[1], &w_[3]}, pt, gamma.d.a.data());
+    window({&e1_, &w_[0], &w_[1], &w_[6]}, pt, gamma.d.a.data());
     for (i64 j = 0; j < pt; ++j) {
       gamma.d.a[sz(j)] -= 3u * iq2[sz(j)];
       m[sz(j)] = 0u - 2u * gamma.v.b[sz(j)];
     }
     w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
-    window({&w_[1], &w_[3]}, pt, gamma.d.b.data());
+    window({&w_[1], &w_[6]}, pt, gamma.d.b.data());
     for (i64 j = 0; j < pt; ++j) gamma.d.b[sz(j)] -= iq2[sz(j)];
     if (lambda == nullptr) return;
     w_[2].assign(one_minus_e1.data(), h, 0, log_, side::left, *k_);
-    w_[5].assign(iq1.data() + h, pt, 0, log_, side::right, *k_);
+    w_[5].assign(iq1.data() + h, pt, h, log_, side::right, *k_);
     lambda->v.a.resize(sz(p));
-    low_and_high({&w_[2], &w_[3]}, {&w_[2], &w_[5]}, lambda->v.a.data());
+    low_and_high({&w_[2], &w_[6]}, {&w_[2], &w_[5]}, lambda->v.a.data(), false);
     lambda->d.a.resize(sz(pt));
     lambda->d.b.resize(sz(pt));
     for (i64 j = 0; j < pt; ++j) {
@@ -312,7 +342,7 @@ class split_algebra {
       lambda->d.b[sz(j)] = 0u - iq2[sz(j)];
     }
     w_[1].assign(m.data(), pt, 0, log_, side::left, *k_);
-    window({&w_[1], &w_[3]}, pt, lambda->d.a.data());
+    window({&w_[1], &w_[6]}, pt, lambda->d.a.data());
     lambda->v.b = std::move(iq1);
   }
 
@@ -392,13 +422,13 @@ class split_algebra {
       twice_[sz(j)] = 2u * a[h + j];
       cross_[sz(j)] = 2u * b[h + j];
     }
-    w_[1].assign(twice_.data(), pt, 0, log_, side::right, *k_);  // 2 a1
-    w_[3].assign(cross_.data(), pt, 0, log_, side::right, *k_);  // 2 b1
+    w_[1].assign(twice_.data(), pt, h, log_, side::right, *k_);  // 2 a1
+    w_[3].assign(cross_.data(), pt, h, log_, side::right, *k_);  // 2 b1
     // bb = x_b^2 mod t^p, made again for its products by e1 and -e2.
     u32* bb = row_.data();
     low_and_high({&b0l_, &w_[2]}, {&b0l_, &w_[3]}, bb);
     w_[4].assign(bb, h, 0, log_, side::right, *k_);
-    w_[5].assign(bb + h, pt, 0, log_, side::right, *k_);
+    w_[5].assign(bb + h, pt, h, log_, side::right, *k_);
     low_and_high({&a0l_, &w_[0], &minus_e2_, &w_[4]}, {&a0l_, &w_[1], &minus_e2_, &w_[5]}, a);
     low_and_high({&a0l_, &w_[2], &b0l_, &w_[0], &e1_, &w_[4]},
                  {&a0l_, &w_[3], &b0l_, &w_[1], &e1_, &w_[5]}, b);
@@ -422,8 +452,8 @@ class split_algebra {
     u32* b = x.v.b.data();
     a0l_.assign(a, h, 0, log_, side::left, *k_);
     b0l_.assign(b, h, 0, log_, side::left, *k_);
-    w_[0].assign(a + h, pt, 0, log_, side::left, *k_);  // a1
-    w_[1].assign(b + h, pt, 0, log_, side::left, *k_);  // b1
+    w_[0].assign(a + h, pt, h, log_, side::left, *k_);  // a1
+    w_[1].assign(b + h, pt, h, log_, side::left, *k_);  // b1
     low_and_high({&a0l_, &g.a0, &b0l_, &g.m0},
                  {&a0l_, &g.a1, &w_[0], &g.a0, &b0l_, &g.m1, &w_[1], &g.m0}, a);
     low_and_high({&a0l_, &g.b0, &b0l_, &g.c0},
@@ -450,17 +480,17 @@ class split_algebra {
     spectrum& bb1 = w_[7];
     a0l_.assign(a, h, 0, log_, side::left, *k_);
     b0l_.assign(b, h, 0, log_, side::left, *k_);
-    a1.assign(a + h, pt, 0, log_, side::left, *k_);
-    b1.assign(b + h, pt, 0, log_, side::left, *k_);
+    a1.assign(a + h, pt, h, log_, side::left, *k_);
+    b1.assign(b + h, pt, h, log_, side::left, *k_);
     c0.assign(y.v.a.data(), h, 0, log_, side::right, *k_);
-    c1.assign(y.v.a.data() + h, pt, 0, log_, side::right, *k_);
+    c1.assign(y.v.a.data() + h, pt, h, log_, side::right, *k_);
     d0.assign(y.v.b.data(), h, 0, log_, side::right, *k_);
-    d1.assign(y.v.b.data() + h, pt, 0, log_, side::right, *k_);
+    d1.assign(y.v.b.data() + h, pt, h, log_, side::right, *k_);
     // bb = x_b y_b mod t^p, made again for its products by e1 and -e2.
     u32* bb = row_.data();
     low_and_high({&b0l_, &d0}, {&b0l_, &d1, &b1, &d0}, bb);
     bb0.assign(bb, h, 0, log_, side::right, *k_);
-    bb1.assign(bb + h, pt, 0, log_, side::right, *k_);
+    bb1.assign(bb + h, pt, h, log_, side::right, *k_);
     low_and_high({&a0l_, &c0, &minus_e2_, &bb0}, {&a0l_, &c1, &a1, &c0, &minus_e2_, &bb1}, a);
     low_and_high({&a0l_, &d0, &b0l_, &c0, &e1_, &bb0},
                  {&a0l_, &d1, &a1, &d0, &b0l_, &c1, &b1, &c0, &e1_, &bb1}, b);
@@ -505,21 +535,59 @@ class split_algebra {
  private:
   using list = std::initializer_list<const spectrum*>;
 
-  // out[0, count) = the sum of the listed pairs' products.
-  void window(list pairs, i64 count, u32* out) {
-    window_of_sum(pairs.begin(), static_cast<int>(pairs.size() / 2), 0, count, out, *k_);
+  // out[0, count) = the sum of the listed pairs' products (from t^first).
+  void window(list pairs, i64 count, u32* out) { window_from(pairs, 0, count, out); }
+  void window_from(list pairs, i64 first, i64 count, u32* out) {
+    window_of_sum(pairs.begin(), static_cast<int>(pairs.size() / 2), first, count, out, *k_);
   }
   // out[0, p) = low + t^h high: `low` the products of low parts (whole, 2h - 1
-  // terms, of which p are kept), `high` those with one high part (pt terms).
-  void low_and_high(list low, list high, u32* out) {
-    window(low, p_, out);
-    window(high, pt_, high_.data());
-    for (i64 j = 0; j < pt_; ++j) out[h_ + j] += high_[sz(j)];
+  // terms, of which p are kept), `high` those with one high part, transformed
+  // at t^h (their first pt terms are kept). Both in one inverse transform where
+  // it can be: the high products run to 2h + pt - 1 terms and wrap onto the
+  // first c = h + p - 1 - 2^k coefficients only, which the step before made
+  // (its e agreed with this one's to more terms than c). `taped`: the call is
+  // one that every step makes in the same order (see prefix_tape).
+  void low_and_high(list low, list high, u32* out, bool taped = true) {
+    const spectrum* pairs[2 * max_pairs];
+    std::size_t n = 0;
+    i64 reach = 0;
+    for (const list& l : {low, high}) {
+      for (const spectrum* const* q = l.begin(); q != l.end(); q += 2) {
+        assert(n + 2 <= 2 * max_pairs);
+        pairs[n++] = q[0];
+        pairs[n++] = q[1];
+        reach = std::max(reach, q[0]->terms() + q[1]->terms() - 1);
+      }
+    }
+    const i64 c = std::max<i64>(0, reach - (i64{1} << log_));
+    const std::vector<u32>* known = nullptr;
+    if (taped) {
+      if (c > 0 && previous_ != nullptr && call_ < previous_->rows.size() &&
+          i64(previous_->rows[call_].size()) >= c)
+        known = &previous_->rows[call_];
+      ++call_;
+    }
+    if (c == 0 || known != nullptr) {
+      window_of_sum(pairs, static_cast<int>(n / 2), c, p_ - c, out + c, *k_);
+      if (c > 0) std::copy(known->begin(), known->begin() + c, out);
+    } else {
+      window(low, p_, out);
+      window_from(high, h_, pt_, high_.data());
+      for (i64 j = 0; j < pt_; ++j) out[h_ + j] += high_[sz(j)];
+    }
+    if (taped && record_ != nullptr)
+      record_->rows.emplace_back(out, out + std::min(record_terms_, p_));
   }
+
+  static constexpr std::size_t max_pairs = 8;
 
   i64 h_, pt_, p_;
   int log_;
   const series_kernels* k_;
+  const prefix_tape* previous_ = nullptr;  // the step before's, or null
+  prefix_tape* record_ = nullptr;          // this step's, for the next, or null
+  i64 record_terms_ = 0;
+  std::size_t call_ = 0;
   spectrum e1_, minus_e2_;  // e1 and -e2 mod t^h (the rest is 0), left
   spectrum a0l_, b0l_;      // x cut to h terms, left
   spectrum w_[8];           // work
@@ -624,6 +692,8 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
   std::reverse(ladder.begin(), ladder.end());
   // 1 / q(1) and 1 / det J, carried from one split step to the next.
   std::vector<u32> q1_inverse, det_inverse;
+  // The first coefficients of the split steps' values, for the step after.
+  prefix_tape previous, current;
   for (std::size_t step = 1; step < ladder.size(); ++step) {
     poll_stop();
     const i64 h = ladder[step - 1], p = ladder[step], pt = p - h;
@@ -631,7 +701,21 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
     f.e2.resize(sz(p), 0u);
     // Split transforms where the value's products would be transforms at all.
     std::optional<split_algebra> split;
-    if (transform_pays(p, p, 0, p, k)) split.emplace(f.e1, f.e2, h, pt, k);
+    if (transform_pays(p, p, 0, p, k)) {
+      split.emplace(f.e1, f.e2, h, pt, k);
+      // The next step's sums wrap onto as many first coefficients as its
+      // h + p - 1 terms pass its length; kept if this step's e (h terms)
+      // fixes them.
+      i64 keep = 0;
+      if (step + 1 < ladder.size()) {
+        const i64 next_p = ladder[step + 1];
+        const i64 length = i64{1} << ceil_log2(std::max(2 * p - 1, next_p));
+        keep = std::max<i64>(0, p + next_p - 1 - length);
+        if (keep > h) keep = 0;
+      }
+      split->use_tapes(previous.rows.empty() ? nullptr : &previous, keep > 0 ? &current : nullptr,
+                       keep);
+    }
     powers pw =
         split ? powers_of_gamma_split(*split, period, step + 1 == ladder.size(), q1_inverse) : [&] {
           dual_algebra alg(f.e1, f.e2, p, pt, k);
@@ -660,6 +744,8 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
       f.e2[sz(h + j)] -= d2[sz(j)];
     }
     if (split && step + 1 < ladder.size()) q1_inverse = split->corrected_q1_inverse(d1, d2);
+    std::swap(previous.rows, current.rows);
+    current.rows.clear();
     if (step + 1 == ladder.size()) {
       // gamma^m and 1 / (1 - u) move by x' dq, dq = -d2 + d1 u, from t^h on.
       quad_element dq{std::vector<u32>(sz(pt)), d1};

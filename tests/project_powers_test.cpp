@@ -177,7 +177,7 @@ TEST_P(ProjectPowers, EverySizeUpTo80) {
   }
 }
 
-// Around the plain method's switch (m and n), and n where the steps' products go
+// Around the plain method's switches (m, and n at 128), and n where the steps' products go
 // from schoolbook to the transform (a packed length of about 3n at the first
 // step, 2n after: a few hundred to a few thousand), with few powers (the steps
 // shrink once y is full, crossing the products' switch on the way down), as
@@ -185,7 +185,7 @@ TEST_P(ProjectPowers, EverySizeUpTo80) {
 TEST_P(ProjectPowers, SizesStraddlingTheSwitches) {
   const std::uint64_t seed = 4321;
   std::mt19937_64 rng(seed);
-  const i64 sizes[] = {23, 24, 25, 97, 150, 211, 256, 300, 401, 1024, 1025, 2047, 3001};
+  const i64 sizes[] = {23, 24, 25, 97, 128, 129, 150, 211, 256, 300, 401, 1024, 1025, 2047, 3001};
   const values kinds[] = {values::random, values::all_ones, values::g1_zero, values::sparse};
   int round = 0;
   for (const i64 n : sizes) {

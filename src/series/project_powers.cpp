@@ -141,7 +141,8 @@ void project_powers_by(projection_method method, const u32* w, const u32* g, i64
 }
 
 void project_powers(const u32* w, const u32* g, i64 n, i64 m, u32* out, const series_kernels& k) {
-  const bool few = std::min(n, m) < project_powers_plain_below;
+  const bool few =
+      std::min(n, m) < project_powers_plain_below || n <= project_powers_plain_to_terms;
   project_powers_by(few ? projection_method::plain : projection_method::halving, w, g, n, m, out,
                     k);
 }

@@ -20,9 +20,15 @@
 
 namespace pathcount {
 
-// Below this many powers needed (min(m, n)), the powers one at a time (plain)
-// are cheaper than the halving steps (bench/project_powers_bench measures both).
+// The powers one at a time (plain) are taken for fewer than
+// project_powers_plain_below powers (min(m, n)) or at most
+// project_powers_plain_to_terms terms, the halving steps otherwise. Where they
+// meet, bench/project_powers_bench (cutoff/..., Zen 4, avx512 set, medians of 3
+// on a busy machine): n = 1000 at 24 powers 777 against 771 us, n = 10^4 at 16
+// 9.1 against 9.0 ms, n = 10^5 at 16 82 against 101 ms and at 32 176 against
+// 109 ms; n = m = 128 92 against 105 us, n = m = 256 516 against 276 us.
 inline constexpr std::int64_t project_powers_plain_below = 24;
+inline constexpr std::int64_t project_powers_plain_to_terms = 128;
 
 // out[j] = sum over i < n of w[i] [x^i] g(x)^j mod 2^32, for 0 <= j < m.
 // Preconditions: n, m >= 0; w and g hold n values; g[0] == 0; out holds m values

@@ -228,10 +228,12 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // glued_defect_products), in this run's transform units of L log2(L): per
 // doubling of the period, the largest over three boxes with one moved corner
 // (their one changed block's share left in); per changed block, what a box
-// with 32 of them takes beyond that. Each count is checked against the engine
-// with the form off on the narrowest box.
+// with 32 of them takes beyond that; per doubling of a start row's length,
+// what a box starting 50,000 points from the boundary takes beyond its blocks.
+// Each count is checked against the engine with the form off on the narrowest
+// box.
 struct glued_figures {
-  double per_doubling = 0, per_defect = 0;
+  double per_doubling = 0, per_defect = 0, per_start = 0;
 };
 
 glued_figures glued_products(const kernel_set& k, int runs, double unit) {
@@ -241,7 +243,9 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   // Seconds a count, in units of unit L log2(L), or -1 where the form is not taken.
   const auto units_of = [&](const problem& p, std::size_t& defects) {
     const plan chosen = choose(staircase::of(p), closed);
-    if (chosen.how != strategy::periodic || chosen.periodic.defects.empty()) return -1.0;
+    if (chosen.how != strategy::periodic ||
+        (chosen.periodic.defects.empty() && chosen.periodic.start_width == 1))
+      return -1.0;
     defects = chosen.periodic.defects.size();
     const std::uint32_t got = periodic_glued_count(chosen.periodic, *k.series);
     if (p.e1 <= 16000 && got != count_paths(p, other)) {
@@ -266,6 +270,14 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   if (u > 0)
     g.per_defect =
         std::max(0.0, (u - g.per_doubling * std::log2(110.0)) / static_cast<double>(defects));
+  // A start row of 50,001 points, 10^4 columns of blocks above it.
+  const problem wide{1, 100, 0, 5000000, 60000, 6001000};
+  const double v = units_of(wide, defects);
+  if (v > 0) {
+    const double l = glued_periodic_length(60001), s = glued_periodic_length(50001);
+    g.per_start = std::max(0.0, (v - g.per_doubling * std::log2(100.0)) * l * std::log2(l) /
+                                    (s * std::log2(s) * std::log2(s)));
+  }
   return g;
 }
 
@@ -579,6 +591,8 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
       glued.per_doubling);
   row("glued form, products a changed run (every set)", tuning::glued_defect_products,
       glued.per_defect);
+  row("glued form, start row's products (every set)", tuning::glued_start_products,
+      glued.per_start);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +

@@ -57,15 +57,19 @@ series kernel(i64 a, i64 b, i64 n) {
   return x;
 }
 
-// The slack walk itself: t_0 = 0, block k moves t to t + 1 - d with weight
-// G_k[d] and kills it below 0; the count is the sum of N_n(t) E[t + 1].
+// The slack walk itself: the first run leaves N(t) = [u^(w0 - 1 - t)] (1 +
+// u)^o (1 - u)^-rows (t_0 = 0 alone on a corner), block k >= w0 moves t to t +
+// 1 - d with weight G_k[d] and kills it below 0; the count is the sum of N_n(t)
+// E[t + 1].
 u32 walk(const periodic_box& b) {
   const i64 n = b.width - 1, len = b.width + 2;
   std::vector<series> kernels(at(n + 1), kernel(b.period / 2, b.period, len));
   for (const block_defect& d : b.defects) kernels[at(d.block)] = kernel(d.odd, d.rows, len);
   const series top = kernel(b.odd_above, b.above, len);
-  series state{1u};
-  for (i64 k = 1; k <= n; ++k) {
+  const series first = kernel(b.start_odd, b.start_rows, b.start_width);
+  series state(at(b.start_width));
+  for (i64 t = 0; t < b.start_width; ++t) state[at(t)] = first[at(b.start_width - 1 - t)];
+  for (i64 k = b.start_width; k <= n; ++k) {
     const series& g = kernels[at(k)];
     series next(state.size() + 1, 0u);
     for (i64 t = 0; t < static_cast<i64>(state.size()); ++t)
@@ -80,7 +84,8 @@ u32 walk(const periodic_box& b) {
 std::string text(const periodic_box& b) {
   std::ostringstream s;
   s << "period " << b.period << ", width " << b.width << ", above " << b.above << " ("
-    << b.odd_above << " odd), changed blocks";
+    << b.odd_above << " odd), first run " << b.start_width << " wide, " << b.start_rows << " rows ("
+    << b.start_odd << " odd), changed blocks";
   for (const block_defect& d : b.defects)
     s << ' ' << d.block << " (" << d.rows << " rows, " << d.odd << " odd)";
   return s.str();
@@ -114,26 +119,35 @@ TEST_P(GluedWalk, FirstPassageSolvesItsEquation) {
 }
 
 // Seeded cases: even periods 2 .. 12 and 120, widths 2 .. 60 and a few past the
-// products' switch to the transform, one to five changed blocks anywhere (the
-// first, the last, side by side, between), of any length and odd count, target
-// rows 1 .. 60 above.
+// products' switch to the transform; a start on a corner with one to five
+// changed blocks anywhere (the first, the last, side by side, between), of any
+// length and odd count, or a first run 2 .. W wide (either side of the power
+// projection's switch to its halving steps) with up to three; target rows
+// 1 .. 60 above.
 TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   std::mt19937_64 rng(2541);
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
   const i64 periods[] = {2, 4, 6, 8, 10, 12, 120};
-  int first = 0, last = 0, adjacent = 0, several = 0;
-  for (int i = 0; i < 400; ++i) {
+  int first = 0, last = 0, adjacent = 0, several = 0, wide = 0, wide_alone = 0;
+  for (int i = 0; i < 600; ++i) {
     periodic_box b{};
     b.period = periods[pick(0, 6)];
-    b.width = i < 12 ? pick(150, 400) : pick(2, 60);
-    const i64 count = std::min<i64>(b.width - 1, i % 2 == 0 ? 1 : pick(2, 5));
+    b.width = i < 18 ? pick(150, 400) : pick(2, 60);
+    if (i % 3 == 2) {
+      b.start_width = pick(2, b.width);
+      b.start_rows = pick(1, 3 * b.period);
+      b.start_odd = (b.start_rows - pick(0, 1)) / 2;
+    }
+    const i64 room = b.width - b.start_width;  // blocks start_width .. width - 1
+    const i64 count = b.start_width > 1 ? std::min<i64>(room, pick(0, 3))
+                                        : std::min<i64>(room, i % 2 == 0 ? 1 : pick(2, 5));
     std::vector<i64> blocks;
-    if (i % 5 == 0) blocks.push_back(1);
-    if (i % 5 == 1) blocks.push_back(b.width - 1);
+    if (count > 0 && i % 5 == 0) blocks.push_back(b.start_width);
+    if (count > 0 && i % 5 == 1) blocks.push_back(b.width - 1);
     while (static_cast<i64>(blocks.size()) < count) {
-      const i64 k = pick(1, b.width - 1);
+      const i64 k = pick(b.start_width, b.width - 1);
       if (std::find(blocks.begin(), blocks.end(), k) == blocks.end()) blocks.push_back(k);
     }
     std::sort(blocks.begin(), blocks.end());
@@ -143,8 +157,13 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
     }
     b.above = pick(1, 60);
     b.odd_above = i % 3 == 0 ? pick(0, b.above) : (b.above + pick(0, 1)) / 2;
-    first += blocks.front() == 1;
-    last += blocks.back() == b.width - 1;
+    if (b.start_width == 1 && blocks.empty()) continue;  // the plain even form's
+    wide += b.start_width > 1;
+    wide_alone += b.start_width > 1 && blocks.empty();
+    if (!blocks.empty()) {
+      first += blocks.front() == b.start_width;
+      last += blocks.back() == b.width - 1;
+    }
     several += blocks.size() > 1;
     for (std::size_t j = 1; j < blocks.size(); ++j) adjacent += blocks[j] == blocks[j - 1] + 1;
     ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b)) << text(b) << " with " << set().name;
@@ -153,6 +172,8 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   EXPECT_GT(last, 50);
   EXPECT_GT(several, 150);
   EXPECT_GT(adjacent, 30);
+  EXPECT_GT(wide, 150);
+  EXPECT_GT(wide_alone, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);

@@ -1,8 +1,8 @@
 // The periodic closed form against the other ways of counting: seeded boxes
-// whose staircase opens one column every R rows, R even (and, beside them, odd R
-// and starts off the boundary, which must take another way), starts of every
-// phase of a block, off the origin, negative, rows straddling 2^24 and near the
-// top of the 32-bit range; the row sweep is the reference. Large boxes are
+// whose staircase opens one column every R rows, R even (and, beside them, odd R,
+// and starts off the boundary, which take the glued form for an even R), starts
+// of every phase of a block, off the origin, negative, rows straddling 2^24 and
+// near the top of the 32-bit range; the row sweep is the reference. Large boxes are
 // pinned by the closed form and the grouped runs agreeing.
 //
 // The odd form's pieces each against its definition (the algebra's products
@@ -75,7 +75,8 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
-  int counted = 0, closed = 0, odd_closed = 0, negative_closed = 0, mid_block_closed = 0;
+  int counted = 0, closed = 0, odd_closed = 0, negative_closed = 0, mid_block_closed = 0,
+      off_corner_closed = 0;
   for (int i = 0; i < 4000; ++i) {
     const int kind = static_cast<int>(rng() % 10);
     i64 r = 2 * pick(1, 20);
@@ -110,6 +111,7 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
       odd_closed += r % 2;
       negative_closed += p.s2 < 0;
       mid_block_closed += p.s2 % r != 0;
+      off_corner_closed += chosen.periodic.start_width > 1;
     }
   }
   EXPECT_GT(counted, 3000);
@@ -119,6 +121,7 @@ TEST(PeriodicStaircase, MatchesTheSweepOnSeededBoxes) {
   EXPECT_GT(negative_closed, 300);
   EXPECT_GT(mid_block_closed, 1000);
   EXPECT_GT(odd_closed, 150);
+  EXPECT_GT(off_corner_closed, 100);  // the glued form (series/glued_walk.h)
 }
 
 // The test without the pass (every corner checked in binary32) against the
@@ -147,8 +150,9 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
     std::optional<period_shape> slow = finder.shape();
     const std::optional<period_shape> quick = find_period(box);
     const std::string input = testing::to_input(p);
-    // The quick test knows no run of another length: those are glued stretches.
-    if (slow && !slow->defects.empty()) {
+    // The quick test knows no run of another length and no start off the
+    // corner: those are glued stretches.
+    if (slow && (!slow->defects.empty() || slow->start.width != 1)) {
       ++glued;
       EXPECT_FALSE(quick) << input;
       slow.reset();
@@ -160,6 +164,8 @@ TEST(PeriodicStaircase, QuickTestAgreesWithTheRuns) {
       EXPECT_EQ(quick->period, slow->period) << input;
       EXPECT_EQ(quick->last_corner, slow->last_corner) << input;
       EXPECT_EQ(quick->first_corner, slow->first_corner) << input;
+      EXPECT_EQ(quick->start.first, slow->start.first) << input;
+      EXPECT_EQ(quick->start.last, slow->start.last) << input;
       EXPECT_EQ(quick->first_corner, quick->last_corner - quick->period * (box.full_width() - 2))
           << input;
     } else if (slow && box.e2 < (1 << 24) - 65 && box.full_width() > 2) {

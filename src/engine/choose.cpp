@@ -25,8 +25,9 @@ namespace {
 // The periodic closed form for a box whose staircase has that shape: for an
 // even period O(W) dot products, for an odd one powers in a rank-2 algebra of
 // series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with runs
-// of other lengths, an even period only, a series reversion and a few products
-// for each of those runs (series/glued_walk.h).
+// of other lengths or a start off the corner, an even period only, a series
+// reversion, a few products for each of those runs and a power projection for
+// the start's row (series/glued_walk.h).
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -42,10 +43,14 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .above = std::int64_t{box.e2} - first + 1,
              .odd_above = odd_rows(first - 1, box.e2),
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
-  if (shape.defects.empty()) return p;
+  const std::int64_t start_width = shape.start.width;
+  if (shape.defects.empty() && start_width == 1) return p;
   if (!even) return std::nullopt;
+  p.periodic.start_width = start_width;
+  p.periodic.start_rows = shape.start.rows();
+  p.periodic.start_odd = odd_rows(shape.start.first, shape.start.last);
   const auto defects = static_cast<std::int64_t>(shape.defects.size());
-  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period, defects);
+  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period, defects, start_width);
   p.bytes = glued_periodic_bytes(width);
   // The run of width w opens column w - 1: block w - 1.
   for (const row_run& r : shape.defects)

@@ -297,6 +297,7 @@ inline constexpr double glued_periodic_bytes_per_unit = 71;
 // in transform units of L log2(L) (engine/cost_model.h).
 inline constexpr double glued_periodic_products = 0.5;
 inline constexpr double glued_defect_products = 0.1;
+inline constexpr double glued_start_products = 1;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -8,7 +8,7 @@ namespace pathcount {
 
 void period_finder::add(const row_run& r) {
   if (runs_ == 0) {
-    regular_ = r.width == 1;
+    start_ = r;
   } else if (regular_) {
     regular_ = r.width == last_width_ + 1;
     if (r.width < full_width_) {  // a run between the first and the last
@@ -32,7 +32,7 @@ void period_finder::add(const row_run& r) {
 
 std::optional<period_shape> period_finder::shape() const {
   if (!regular_ || runs_ < 3 || last_width_ != full_width_) return std::nullopt;
-  return period_shape{period_, last_first_, second_first_, defects_};
+  return period_shape{period_, last_first_, second_first_, defects_, start_};
 }
 
 std::optional<period_shape> find_period(const staircase& box) {
@@ -71,7 +71,7 @@ std::optional<period_shape> find_period(const staircase& box) {
   const float x = static_cast<float>(s1 + last);
   ok = ok && row_bound(q, c - 1) >= x - 1.0f && row_bound(q, c - 1) < x && row_bound(q, c) >= x;
   if (!ok) return std::nullopt;
-  return period_shape{period, last_corner, corner1};
+  return period_shape{period, last_corner, corner1, {}, row_run{box.s2, corner1 - 1, 1}};
 }
 
 }  // namespace pathcount

@@ -1,6 +1,7 @@
-// Whether a staircase opens one column every R rows: a first run of its first
-// column alone (of any length), then runs one column wider each, every one but
-// the last (the full width) exactly R rows long. Such a box is one walk with a
+// Whether a staircase opens one column every R rows: a first run (of any length
+// and width: of its first column alone when the start is on a corner), then
+// runs one column wider each, every one but the last (the full width) exactly R
+// rows long, but for a few (series/glued_walk.h). Such a box is one walk with a
 // single step law, which the periodic closed form counts (series/periodic_walk.h).
 #pragma once
 
@@ -16,10 +17,13 @@ namespace pathcount {
 // the row where the second opens (the second run's first: the first corner).
 // Runs between them may have other than `period` rows (binary32 rounding that
 // moves a corner): those runs, bottom first.
+// The first run is `start` (the start's row and those of its width above it:
+// one point each when the start is on a corner).
 struct period_shape {
   std::int64_t period, last_corner;
   std::int64_t first_corner = 0;
   std::vector<row_run> defects = {};
+  row_run start = {};
 };
 
 // The most runs of another length the pass keeps (more: no period).
@@ -48,7 +52,7 @@ class period_finder {
   // and those of another length than the first. Where the first is alone in
   // its length among the first three, the second and third give the period.
   std::int64_t middle_ = 0;
-  row_run early_[2] = {};
+  row_run start_{}, early_[2] = {};
   std::vector<row_run> defects_;
 };
 

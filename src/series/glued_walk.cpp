@@ -11,6 +11,7 @@
 #include "control/stop.h"
 #include "series/binomial.h"
 #include "series/product.h"
+#include "series/project_powers.h"
 #include "series/series_inverse.h"
 #include "series/short_names.h"
 
@@ -131,36 +132,36 @@ void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* ou
 }
 
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k) {
-  const i64 r = b.period, w = b.width;
+  const i64 r = b.period, w = b.width, w0 = b.start_width;
   const std::vector<block_defect>& defects = b.defects;
-  assert(r >= 2 && r % 2 == 0 && !defects.empty() && b.above >= 1);
+  assert(r >= 2 && r % 2 == 0 && b.above >= 1 && w0 >= 1 && w0 <= w);
   assert(b.odd_above >= 0 && b.odd_above <= b.above);
+  assert(b.start_rows >= 1 && b.start_odd >= 0 && b.start_odd < b.start_rows);
   for (std::size_t j = 0; j < defects.size(); ++j) {
-    assert(defects[j].block >= 1 && defects[j].block < w && defects[j].rows >= 1);
+    assert(defects[j].block >= w0 && defects[j].block < w && defects[j].rows >= 1);
     assert(defects[j].odd >= 0 && defects[j].odd <= defects[j].rows);
     assert(j == 0 || defects[j - 1].block < defects[j].block);
   }
   const series_ops ops(k);
   const i64 half = r / 2, precision = w + 1;
-  const u32 c1 = static_cast<u32>(3 * half), c2 = static_cast<u32>(half + 1);
   // F = t P, P = v^(R/2), to t^(w + 1).
   const series v = solve_v(r, precision, ops);
   poll_stop();
   const series big = ops.power(v, static_cast<std::uint64_t>(half), precision);
-  const series f = shifted(big, precision);
   series one_less(sz(precision));  // 1 - F
-  for (i64 j = 0; j < precision; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - f[sz(j)];
+  for (i64 j = 0; j < precision; ++j)
+    one_less[sz(j)] = (j == 0 ? 1u : 0u) - (j == 0 ? 0u : big[sz(j - 1)]);
   const powers_of pw{ops, v, big, one_less, half};
   // c = E(F) - 1 (its term 0 is never read), the last stretch's `after` blocks.
   series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
-  i64 after = w - 1 - defects.back().block;
+  i64 after = w - 1 - (defects.empty() ? w0 - 1 : defects.back().block);
   poll_stop();
   // Down the changed blocks: with H = sum over k >= 1 of c_(after + k) t^k,
   // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R').
   series inverse_big;
-  for (std::size_t j = defects.size() - 1; j >= 1; --j) {
+  for (std::size_t j = defects.size(); j-- > 0;) {
     const block_defect& d = defects[j];
-    const i64 m = d.block + 1;  // c' to t^m, for the stretch below and its block
+    const i64 m = d.block + 1;  // c' to t^m: for the stretch below and the start row
     if (inverse_big.empty()) inverse_big = ops.inverse(big, m);
     series h(sz(m));  // H / t
     for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
@@ -168,40 +169,38 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     x = ops.times(x, inverse_big, m);
     x[0] -= h[0];
     c = std::move(x);
-    after = d.block - 1 - defects[j - 1].block;
+    after = d.block - 1 - (j == 0 ? w0 - 1 : defects[j - 1].block);
     poll_stop();
   }
-  // The first changed block d, n2 = after blocks from it to the next:
-  // Z = v^(o_d - 1 - R) (1 - F)^(2 o_d - R' - 3) (1 - c1 F - c2 F^2) F' to t^(d + 1).
-  const block_defect& first = defects.front();
-  const i64 d = first.block, n2 = after, nz = d + 1;
-  series z = pw.kernel(first.odd - 1 - r, 2 * first.odd - first.rows - 3, nz);
+  // The start's row: the first run's last row holds N(t) = [u^(w0 - 1 - t)]
+  // (1 + u)^o (1 - u)^-rows at slack t < w0, and the count is
+  // sum over k of H[k] <N, [u^(t + 1)] g^k>, a power projection of g = u / phi
+  // (for a start on a corner, N = 1 and the sum is H[1]).
+  if (w0 == 1) return c[sz(after + 1)];
+  const i64 terms = w0 + 1;
+  const binomial_rows rows(terms);
+  series p(sz(w0)), q(sz(w0));
+  rows.fill_power(b.start_odd, w0, p.data());
+  rows.fill(b.start_rows - 1, w0, q.data());
+  const series row = ops.times(p, q, w0);
+  series wv(sz(terms), 0u), g(sz(terms), 0u);
+  for (i64 t = 0; t < w0; ++t) wv[sz(t + 1)] = row[sz(w0 - 1 - t)];
   {
-    const series f2 = ops.times(f, f, nz);
-    series q(sz(nz));
-    for (i64 j = 0; j < nz; ++j) q[sz(j)] = (j == 0 ? 1u : 0u) - c1 * f[sz(j)] - c2 * f2[sz(j)];
-    z = ops.times(z, q, nz);
-    series df(sz(nz));
-    for (i64 j = 0; j < nz; ++j) df[sz(j)] = static_cast<u32>(j + 1) * f[sz(j + 1)];
-    z = ops.times(z, df, nz);
+    // g = u (1 - u)^R (1 + u)^-(R/2).
+    series a(sz(w0)), e(sz(w0));
+    rows.fill_power(r, w0, a.data());
+    rows.fill(half - 1, w0, e.data());
+    for (i64 j = 1; j < w0; j += 2) {
+      a[sz(j)] = 0u - a[sz(j)];
+      e[sz(j)] = 0u - e[sz(j)];
+    }
+    const series x = ops.times(a, e, w0);
+    for (i64 j = 0; j < w0; ++j) g[sz(j + 1)] = x[sz(j)];
   }
-  poll_stop();
-  // The first stretch's state cut at its last block: [u^d] of its unglued
-  // series, (1 + u)^(Rd/2 - 1) (1 - u)^-(Rd + 1) (1 - c1 u - c2 u^2), meets
-  // X[1] = c[n2 + 1].
-  const binomial_rows rows(d + 1);
-  series pr(sz(d + 1)), nr(sz(d + 1));
-  rows.fill_power(r * d / 2 - 1, d + 1, pr.data());
-  rows.fill(r * d, d + 1, nr.data());
-  u32 cut = 0;
-  for (i64 j = 0; j <= d; ++j) {
-    u32 qp = pr[sz(j)];
-    if (j >= 1) qp -= c1 * pr[sz(j - 1)];
-    if (j >= 2) qp -= c2 * pr[sz(j - 2)];
-    cut += qp * nr[sz(d - j)];
-  }
-  u32 count = 0u - cut * c[sz(n2 + 1)];
-  for (i64 j = 1; j <= d + 1; ++j) count += c[sz(n2 + j)] * z[sz(d + 1 - j)];
+  series projected(sz(terms));
+  project_powers(wv.data(), g.data(), terms, terms, projected.data(), k);
+  u32 count = 0;
+  for (i64 j = 1; j <= w0; ++j) count += c[sz(after + j)] * projected[sz(j)];
   return count;
 }
 

@@ -49,6 +49,10 @@ struct periodic_box {
   std::int64_t odd_first = 0;
   // Blocks that differ (series/glued_walk.h), in increasing order.
   std::vector<block_defect> defects = {};
+  // The first run's width (1: the start on a corner), its rows, and the odd
+  // ones among the transitions inside it: where it is wider, blocks start at
+  // block start_width (series/glued_walk.h).
+  std::int64_t start_width = 1, start_rows = 1, start_odd = 0;
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

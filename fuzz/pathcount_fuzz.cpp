@@ -214,9 +214,11 @@ void check_many_corners(const problem& p) {
 }
 
 // A staircase that opens one column every R rows (R even or odd, up to 64),
-// the start on the boundary at a row anywhere below 2^24 or just past it, up to
-// 200 columns and 2R rows past the last corner: the closed form wherever the
-// staircase allows it against the count with the closed form off.
+// the start on the boundary or up to two columns in from it (the glued form,
+// and so are corners that rounding moves past 2^24) at a row anywhere below
+// 2^24 or just past it, up to 200 columns and 2R rows past the last corner:
+// the closed form wherever the staircase allows it against the count with the
+// closed form off.
 problem periodic_box(const problem& p) {
   const auto low = [](std::int32_t v, std::uint32_t mod) {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(v) % mod);
@@ -227,9 +229,10 @@ problem periodic_box(const problem& p) {
     s2 = (std::int64_t{1} << 24) - low(p.n >> 2, static_cast<std::uint32_t>(r * w + 1));
   const std::int64_t s1 = s2 >= 0 ? s2 / r : -((-s2 + r - 1) / r);
   const std::int64_t e2 = r * (s1 + w) + low(p.e2, static_cast<std::uint32_t>(2 * r + 1));
+  const std::int64_t in = low(p.e1, 3);  // columns in from the boundary
   return {1,
           static_cast<std::int32_t>(r),
-          static_cast<std::int32_t>(s1),
+          static_cast<std::int32_t>(s1 - in),
           static_cast<std::int32_t>(s2),
           static_cast<std::int32_t>(s1 + w),
           static_cast<std::int32_t>(e2)};

@@ -68,7 +68,7 @@ TEST_P(StopCount, EndsAtOnceWhenAskedBeforehand) {
 
 TEST_P(StopCount, EndsSoonWhenAskedFromAnotherThread) {
   const stop_case& c = the_case();
-  if (c.how == strategy::periodic && c.p.n % 2 == 0)
+  if (std::string(c.name) == "periodic_even")
     GTEST_SKIP() << "the even form's counts end in milliseconds";
   std::stop_source source;
   std::chrono::steady_clock::time_point asked;
@@ -93,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"turned_groups", {150, 1, 0, 0, 14999999, 100000}, strategy::turned_groups},
         stop_case{"divide_conquer", {1, 1, 0, 0, 1000000, 1000000}, strategy::divide_conquer},
         stop_case{"periodic_even", {1, 16, 0, 0, 1000000, 16000100}, strategy::periodic},
-        // The odd form: seconds of transforms.
-        stop_case{"periodic_odd", {1, 3, 0, 0, 1000000, 3000100}, strategy::periodic})),
+        // The odd form and the glued one (a corner moved at column 84,885):
+        // tenths of seconds to seconds of transforms.
+        stop_case{"periodic_odd", {1, 3, 0, 0, 1000000, 3000100}, strategy::periodic},
+        stop_case{"periodic_glued", {1, 120, 0, 0, 100000, 12001000}, strategy::periodic})),
     testing::case_and_set_name<StopCount::ParamType>);
 
 }  // namespace

@@ -272,6 +272,14 @@ TEST_P(PeriodicOddPieces, AlgebraMatchesTheDefinition) {
     alg.multiply(x, y, z);
     const quad_element expected = schoolbook_product(x, y, e1, e2, n);
     ASSERT_TRUE(same(z, expected)) << "product at n = " << n;
+    // The part without u alone, into x's own row, in an algebra that has not
+    // made e1's transform yet; then a whole product there, which makes it.
+    quadratic_algebra fresh(e1.data(), e2.data(), n, set_series());
+    quad_element xa = x;
+    fresh.multiply_a(xa, y, xa.a);
+    ASSERT_EQ(xa.a, expected.a) << "part without u of the product at n = " << n;
+    fresh.multiply(x, y, z);
+    ASSERT_TRUE(same(z, expected)) << "product after the part without u at n = " << n;
     quad_element sq = x;
     alg.square(sq, sq);
     ASSERT_TRUE(same(sq, schoolbook_product(x, x, e1, e2, n))) << "square at n = " << n;

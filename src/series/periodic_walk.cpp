@@ -60,7 +60,8 @@ class odd_kernels {
     }
   }
 
-  quad_element power(std::int64_t a, std::int64_t b) {
+  // a_only: only the part without u is read (the last product makes it alone).
+  quad_element power(std::int64_t a, std::int64_t b, bool a_only = false) {
     const std::int64_t m = r_ / 2, j = a % r_;
     // gamma^a = Phi^(a / R) gamma^j.
     quad_element x = j == 0       ? alg_.power(phi_, exponent(a / r_))
@@ -75,7 +76,11 @@ class odd_kernels {
                                  : alg_.power(one_minus_u_inverse(), exponent(-d));
     // gamma^a is 1 when a = 0: the kernel is the power of 1 - u alone.
     if (a == 0) return y;
-    alg_.multiply(x, y, x);
+    if (a_only) {
+      alg_.multiply_a(x, y, x.a);
+    } else {
+      alg_.multiply(x, y, x);
+    }
     return x;
   }
 
@@ -132,8 +137,9 @@ std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k)
   odd_kernels kernels(alg, f, r);
   poll_stop();
   // G_1 = (1 + u)^(m + c) (1 - u)^-R, E = (1 + u)^o (1 - u)^-h.
-  const quad_element first = kernels.power(m + c, r);
-  quad_element y = n % 2 == 1 ? kernels.power(m + c + b.odd_above, r + b.above)
+  // Only their parts without u are read (y's whole when it is multiplied by u).
+  const quad_element first = kernels.power(m + c, r, true);
+  quad_element y = n % 2 == 1 ? kernels.power(m + c + b.odd_above, r + b.above, true)
                               : kernels.power(b.odd_above, b.above);
   if (n % 2 == 0) alg.times_u(y);
   poll_stop();

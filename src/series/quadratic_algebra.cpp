@@ -37,8 +37,12 @@ quadratic_algebra::quadratic_algebra(const u32* e1, const u32* e2, i64 n, const 
   for (i64 j = 0; j < n; ++j) minus_e2_row_[sz(j)] = 0u - e2[j];
   if (spectra_) {
     minus_e2_.assign(minus_e2_row_.data(), n, 0, log_, side::left, k);
-    e1_left_.assign(e1, n, 0, log_, side::left, k);
   }
+}
+
+const spectrum& quadratic_algebra::e1_left() {
+  if (e1_left_.log_length() < 0) e1_left_.assign(e1_.data(), n_, 0, log_, side::left, *k_);
+  return e1_left_;
 }
 
 void quadratic_algebra::times_e(const u32* x, u32* e1x, u32* minus_e2x) {
@@ -49,7 +53,7 @@ void quadratic_algebra::times_e(const u32* x, u32* e1x, u32* minus_e2x) {
   }
   bb_.assign(x, n_, 0, log_, side::right, *k_);
   if (e1x != nullptr) {
-    const spectrum* p[2] = {&e1_left_, &bb_};
+    const spectrum* p[2] = {&e1_left(), &bb_};
     window_of_sum(p, 1, 0, n_, e1x, *k_);
   }
   if (minus_e2x != nullptr) {
@@ -116,8 +120,32 @@ void quadratic_algebra::multiply(const quad_element& x, const quad_element& y, q
   out.b.resize(sz(n_));
   const spectrum* a[4] = {&xa_, &ya_, &minus_e2_, &bb_};
   window_of_sum(a, 2, 0, n_, out.a.data(), *k_);
-  const spectrum* b[6] = {&xa_, &yb_, &xb_, &ya_, &e1_left_, &bb_};
+  const spectrum* b[6] = {&xa_, &yb_, &xb_, &ya_, &e1_left(), &bb_};
   window_of_sum(b, 3, 0, n_, out.b.data(), *k_);
+}
+
+void quadratic_algebra::multiply_a(const quad_element& x, const quad_element& y,
+                                   std::vector<u32>& out) {
+  assert(sz(n_) == x.a.size() && sz(n_) == x.b.size() && sz(n_) == y.a.size() &&
+         sz(n_) == y.b.size());
+  if (!spectra_) {
+    product(x.a.data(), y.a.data(), t0_.data());
+    product(x.b.data(), y.b.data(), bb_row_.data());
+    times_e(bb_row_.data(), nullptr, t1_.data());
+    out.resize(sz(n_));
+    for (i64 j = 0; j < n_; ++j) out[sz(j)] = t0_[sz(j)] + t1_[sz(j)];
+    return;
+  }
+  xa_.assign(x.a.data(), n_, 0, log_, side::left, *k_);
+  xb_.assign(x.b.data(), n_, 0, log_, side::left, *k_);
+  ya_.assign(y.a.data(), n_, 0, log_, side::right, *k_);
+  yb_.assign(y.b.data(), n_, 0, log_, side::right, *k_);
+  const spectrum* bb[2] = {&xb_, &yb_};
+  window_of_sum(bb, 1, 0, n_, bb_row_.data(), *k_);
+  bb_.assign(bb_row_.data(), n_, 0, log_, side::right, *k_);
+  out.resize(sz(n_));
+  const spectrum* a[4] = {&xa_, &ya_, &minus_e2_, &bb_};
+  window_of_sum(a, 2, 0, n_, out.data(), *k_);
 }
 
 void quadratic_algebra::square(const quad_element& x, quad_element& out) {

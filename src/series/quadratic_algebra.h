@@ -55,6 +55,9 @@ class quadratic_algebra {
   void multiply(const quad_element& x, const quad_element& y, quad_element& out);
   void multiply(const quad_element& x, const quad_factor& g, quad_element& out);
   void square(const quad_element& x, quad_element& out);
+  // The part without u of x y alone, x_a y_a - e2 x_b y_b (out may be x.a or
+  // y.a): two of the three sums, and e1 not transformed.
+  void multiply_a(const quad_element& x, const quad_element& y, std::vector<std::uint32_t>& out);
   // x_b y_b of the last general product or square (not of a product by a
   // quad_factor), n terms: the derivative of a square needs it.
   const std::vector<std::uint32_t>& last_b_product() const { return bb_row_; }
@@ -80,6 +83,9 @@ class quadratic_algebra {
   std::vector<std::uint32_t> e1_, minus_e2_row_;
   bool spectra_;  // products in the transform's domain, with spectra kept
   int log_;       // their length: 2n - 1 terms fit
+  // e1's transform, made when first needed.
+  const spectrum& e1_left();
+
   spectrum minus_e2_, e1_left_;
   spectrum xa_, xb_, ya_, yb_, bb_;                        // work spectra
   std::vector<std::uint32_t> bb_row_, t0_, t1_, t2_, t3_;  // work rows

@@ -105,6 +105,34 @@ class halving_steps {
   std::vector<u32> minus_, plus_, num_, v_, u_;
 };
 
+// The first step on its own where the transform pays: with Q = 1 - y g, Q Q(-x, y)
+// is 1 - y (g(x) + g(-x)) + y^2 g(x) g(-x) and P Q(-x, y) is P - y P g(-x), one
+// reflection of g and P of n terms each (a transform of 2n where the packed
+// product takes 6n). Whether it was made.
+bool first_step(bivariate& p, bivariate& q, const u32* g, i64 powers, const series_kernels& k) {
+  const i64 xs = p.xs, half = (xs + 1) / 2, parity = (xs - 1) & 1;
+  if (xs < 2 || powers < 2 || reflection_log(xs) > transform_memory_log ||
+      !transform_pays(xs, xs, 0, 2 * half, k, 0.5)) {
+    return false;
+  }
+  std::vector<u32> gg(sz(half)), pg(sz(parity + half));
+  even_parts_by_reflection(g, xs, p.c.data(), xs, parity, half, gg.data(), parity + half, pg.data(),
+                           k);
+  const i64 vy = std::min<i64>(3, powers);
+  bivariate v{half, vy, std::vector<u32>(sz(half * vy), 0u)};
+  v.c[0] = 1;
+  for (i64 i = 0; i < half; ++i) v.c[sz(half + i)] = 0u - 2u * g[2 * i];
+  if (vy == 3) std::copy(gg.begin(), gg.end(), v.c.begin() + 2 * half);
+  bivariate u{half, 2, std::vector<u32>(sz(2 * half))};
+  for (i64 i = 0; i < half; ++i) {
+    u.c[sz(i)] = p.c[sz(parity + 2 * i)];
+    u.c[sz(half + i)] = 0u - pg[sz(parity + i)];
+  }
+  p = std::move(u);
+  q = std::move(v);
+  return true;
+}
+
 void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const series_kernels& k) {
   bivariate p{n, 1, std::vector<u32>(w, w + n)};
   std::reverse(p.c.begin(), p.c.end());
@@ -114,6 +142,7 @@ void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const seri
   q.c.resize(sz(q.xs * q.ys));
   {
     halving_steps steps(k);
+    if (p.xs > 1 && !first_step(p, q, g, powers, k)) steps.step(p, q, powers);
     while (p.xs > 1) steps.step(p, q, powers);
   }
   // P(0, y) / Q(0, y) mod y^powers.

@@ -224,16 +224,16 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
   return most;
 }
 
-// The glued form's products (tuning::glued_periodic_products and
-// glued_defect_products), in this run's transform units of L log2(L): per
-// doubling of the period, the largest over three boxes with one moved corner
-// (their one changed block's share left in); per changed block, what a box
-// with 32 of them takes beyond that; per doubling of a start row's length,
-// what a box starting 50,000 points from the boundary takes beyond its blocks.
-// Each count is checked against the engine with the form off on the narrowest
-// box.
+// The glued form's products (tuning::glued_base_products, glued_periodic_products,
+// glued_defect_products and glued_start_products), in this run's transform
+// units of L log2(L): what every box pays, from period 2 and a start row of
+// three points; per doubling of the period beyond that, the largest over three
+// boxes with one moved corner (their one changed block's share left in); per changed block, what a
+// box with 32 of them takes beyond that; per doubling of a start row's length, what a box starting
+// 50,000 points from the boundary takes beyond its blocks. Each count is checked against the engine
+// with the form off on the narrowest box.
 struct glued_figures {
-  double per_doubling = 0, per_defect = 0, per_start = 0;
+  double base = 0, per_doubling = 0, per_defect = 0, per_start = 0;
 };
 
 glued_figures glued_products(const kernel_set& k, int runs, double unit) {
@@ -257,26 +257,28 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     const double l = glued_periodic_length(p.e1 + 1);
     return s * 1e9 / (unit * l * std::log2(l));
   };
+  // Period 2 from a start 3 points wide: what every box pays.
+  std::size_t defects = 0;
+  g.base = std::max(0.0, units_of(problem{1, 2, 3, 10, 100000, 200100}, defects));
   for (const problem& p :
        {problem{1, 1000, 0, 0, 16000, 16000100}, problem{1, 120, 0, 0, 100000, 12001000},
         problem{1, 200, 0, 0, 100000, 20001000}}) {
-    std::size_t defects = 0;
     const double u = units_of(p, defects);
-    if (u > 0) g.per_doubling = std::max(g.per_doubling, u / std::log2(static_cast<double>(p.n)));
+    if (u > 0)
+      g.per_doubling = std::max(g.per_doubling, (u - g.base) / std::log2(static_cast<double>(p.n)));
   }
-  std::size_t defects = 0;
   const problem many{1, 110, 0, 0, 100000, 11001000};
   const double u = units_of(many, defects);
   if (u > 0)
-    g.per_defect =
-        std::max(0.0, (u - g.per_doubling * std::log2(110.0)) / static_cast<double>(defects));
+    g.per_defect = std::max(
+        0.0, (u - g.base - g.per_doubling * std::log2(110.0)) / static_cast<double>(defects));
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const problem wide{1, 100, 0, 5000000, 60000, 6001000};
   const double v = units_of(wide, defects);
   if (v > 0) {
     const double l = glued_periodic_length(60001), s = glued_periodic_length(50001);
-    g.per_start = std::max(0.0, (v - g.per_doubling * std::log2(100.0)) * l * std::log2(l) /
-                                    (s * std::log2(s) * std::log2(s)));
+    g.per_start = std::max(0.0, (v - g.base - g.per_doubling * std::log2(100.0)) * l *
+                                    std::log2(l) / (s * std::log2(s) * std::log2(s)));
   }
   return g;
 }
@@ -587,6 +589,7 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
   row("odd periodic form ns/unit", f.odd_periodic_ns_per_unit, t.odd_periodic_ns_per_unit);
   row("odd form, period 1's share (every set)", tuning::odd_periodic_slope_one_share,
       slope_one_share);
+  row("glued form, products (every set)", tuning::glued_base_products, glued.base);
   row("glued form, products a doubling (every set)", tuning::glued_periodic_products,
       glued.per_doubling);
   row("glued form, products a changed run (every set)", tuning::glued_defect_products,

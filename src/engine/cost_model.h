@@ -95,16 +95,17 @@ inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
 
 // Periodic stretches glued at runs of other lengths (series/glued_walk.h) cost
 // about the set's transform_unit times L log2(L) (L the power of two past
-// 2 (W + 2), engine/memory_model.h) for each of glued_periodic_products products
-// a doubling of the period (Newton's steps and the powers of E(F)) and
-// glued_defect_products a run of another length; a start row of w points adds
+// 2 (W + 2), engine/memory_model.h) for each of glued_base_products products,
+// glued_periodic_products a doubling of the period (Newton's steps and the
+// powers of E(F)) and glued_defect_products a run of another length; a start row of w points adds
 // glued_start_products of L' log2(L') a doubling of L', L' that of w (its
 // power projection).
 inline double glued_periodic_units(std::int64_t width, std::int64_t period, std::int64_t defects,
                                    std::int64_t start_width) {
   const double l = glued_periodic_length(width);
   double units = l * std::log2(l) *
-                 (tuning::glued_periodic_products * std::log2(static_cast<double>(period)) +
+                 (tuning::glued_base_products +
+                  tuning::glued_periodic_products * std::log2(static_cast<double>(period)) +
                   tuning::glued_defect_products * static_cast<double>(defects));
   if (start_width > 1) {
     const double s = glued_periodic_length(start_width);

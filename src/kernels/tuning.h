@@ -296,16 +296,18 @@ inline constexpr double odd_periodic_slope_one_share = 0.3;
 // --memory` on three boxes with one moved corner.
 inline constexpr double glued_periodic_bytes_per_unit = 71;
 // ... and its time in transform units of L log2(L) (engine/cost_model.h):
-// products a doubling of the period (Newton's steps and the powers of E(F)),
-// products a changed run, and products of a start row's L' log2(L') a
-// doubling of L'. `bench/tune`, Zen 4, the larger of the avx512 and avx2 sets:
-// 0.563 / 0.452 (the largest over 1 1000 0 0 16000 16000100, 1 120 0 0 100000
-// 12001000 and 1 200 0 0 100000 20001000), 0.0265 / 0.024 (1 110 0 0 100000
-// 11001000, 32 changed runs), 0.183 / 0.154 (1 100 0 5000000 60000 6001000, a
-// start row of 50,001 points).
-inline constexpr double glued_periodic_products = 0.56;
-inline constexpr double glued_defect_products = 0.027;
-inline constexpr double glued_start_products = 0.18;
+// products every box pays, products a doubling of the period (Newton's steps
+// and the powers of E(F)), products a changed run, and products of a start
+// row's L' log2(L') a doubling of L'. `bench/tune`, Zen 4, the larger of the
+// avx512 and avx2 sets: 1.6 / 1.6 (1 2 3 10 100000 200100), 0.3 / 0.273 (the
+// largest over 1 1000 0 0 16000 16000100, 1 120 0 0 100000 12001000 and 1 200
+// 0 0 100000 20001000), 0.0133 / 0.0171 (1 110 0 0 100000 11001000, 32 changed
+// runs), 0.13 / 0.152 (1 100 0 5000000 60000 6001000, a start row of 50,001
+// points).
+inline constexpr double glued_base_products = 1.6;
+inline constexpr double glued_periodic_products = 0.3;
+inline constexpr double glued_defect_products = 0.017;
+inline constexpr double glued_start_products = 0.15;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -10,7 +10,8 @@
 // each count checked against the others. Prints ns per column of the closed
 // form (tuning::periodic_ns_per_column for even R) and where it overtakes the
 // other ways; for odd R, whose form costs O(W log W log R), also ns per
-// column and log2 W.
+// column and log2 W. Then the glued form (a start row of six points) the same
+// way, for R = 2, 16 and 120 while the rows stay below 2^24.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "model/parity.h"
 #include "model/period.h"
 #include "model/staircase.h"
+#include "series/glued_walk.h"
 #include "series/periodic_walk.h"
 
 namespace {
@@ -93,6 +95,43 @@ int main(int argc, char** argv) {
       }
       char input[64];
       std::snprintf(input, sizeof input, "1 %d 0 0 %d %d", r, width, p.e2);
+      const double per_column = tf * 1e9 / (w + 1);
+      std::printf("%-30s %12.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
+                  per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  // The glued form from a start row of six points, `1 R 0 5R W RW+100`: the
+  // same columns, its plan as the chooser makes it.
+  std::printf(
+      "\nglued form (series/glued_walk.h), start row of six points; ns/col/log2 W is per "
+      "column and log2 W\n");
+  for (const std::int32_t r : {2, 16, 120}) {
+    bool other_too_slow = false;
+    for (double w = 1e3; w <= max_w * 1.0001; w *= 3.1622776601683795) {
+      const auto width = static_cast<std::int32_t>(w);
+      if (static_cast<double>(r) * w + 100 >= 16777216.0) break;  // past 2^24 the runs change
+      const problem p{1, r, 0, 5 * r, width, r * width + 100};
+      const staircase box = staircase::of(p);
+      plan chosen{};
+      const double tc = seconds([&] { chosen = choose(box, closed); });
+      char input[64];
+      std::snprintf(input, sizeof input, "1 %d 0 %d %d %d", r, 5 * r, width, p.e2);
+      if (chosen.how != strategy::periodic || chosen.periodic.start_width != 6) {
+        std::printf("%s: not glued\n", input);
+        continue;
+      }
+      std::uint32_t a = 0, c = 0;
+      const double tf = seconds([&] { a = periodic_glued_count(chosen.periodic, *k->series); });
+      double to = 0;
+      if (!other_too_slow) {
+        to = seconds([&] { c = count_paths(p, other); });
+        other_too_slow = to * 10 > 20;
+        if (a != c) {
+          std::printf("%s: COUNTS DIFFER\n", input);
+          return 1;
+        }
+      }
       const double per_column = tf * 1e9 / (w + 1);
       std::printf("%-30s %12.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
                   per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);

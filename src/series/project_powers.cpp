@@ -39,31 +39,29 @@ struct bivariate {
   std::vector<u32> c;
 };
 
-// Packs s at z^(a + b S) into z (zeros between the rows), negating odd powers of
-// x when `negate_odd`: the packed length (s.ys - 1) S + s.xs.
-void pack(const bivariate& s, i64 stride, bool negate_odd, std::vector<u32>& z) {
-  const i64 len = (s.ys - 1) * stride + s.xs;
-  z.assign(sz(len), 0u);
-  for (i64 b = 0; b < s.ys; ++b) {
-    const u32* row = s.c.data() + b * s.xs;
-    u32* dst = z.data() + b * stride;
-    for (i64 a = 0; a < s.xs; ++a) dst[a] = negate_odd && (a & 1) != 0 ? 0u - row[a] : row[a];
+// Packs `count` rows of xs terms (row b at rows[b xs]) at z^(a + b stride) into
+// z, zeros between them: (count - 1) stride + xs terms.
+void pack(const u32* rows, i64 xs, i64 count, i64 stride, std::vector<u32>& z) {
+  z.assign(sz((count - 1) * stride + xs), 0u);
+  for (i64 b = 0; b < count; ++b)
+    std::copy(rows + b * xs, rows + (b + 1) * xs, z.data() + b * stride);
+}
+
+// Adds src's rows to dst's from row `first_row` on: dst row first_row + b gets
+// src[b xs + offset + i] at i (xs the packed rows' spacing), `rows` of them.
+void add_rows(const u32* src, i64 xs, i64 offset, i64 rows, bivariate& dst, i64 first_row) {
+  for (i64 b = 0; b < rows; ++b) {
+    const u32* from = src + b * xs + offset;
+    u32* to = dst.c.data() + (first_row + b) * dst.xs;
+    for (i64 i = 0; i < dst.xs; ++i) to[i] += from[i];
   }
 }
 
-// The rows of a packed product: row b of y from z[b row_stride + offset], its
-// terms `step` apart, xs of them in each of ys rows.
-void unpack(const u32* z, i64 row_stride, i64 offset, i64 step, i64 xs, i64 ys, bivariate& s) {
-  s.xs = xs;
-  s.ys = ys;
-  s.c.resize(sz(xs * ys));
-  for (i64 b = 0; b < ys; ++b) {
-    const u32* src = z + b * row_stride + offset;
-    u32* row = s.c.data() + b * xs;
-    for (i64 i = 0; i < xs; ++i) row[i] = src[step * i];
-  }
-}
-
+// Q(x, 0) = 1 at every step (1 at the start, and 1 * 1 after): Q = 1 + y T, and
+//   Q Q(-x, y) = 1 + y (T(x) + T(-x)) + y^2 T(x) T(-x),
+//   P Q(-x, y) = P + y P T(-x),
+// so the products are T T(-x) and P T(-x), a row of y shorter than with Q (the
+// first step's T = -g is one row: a transform of 2n, not of 6n).
 class halving_steps {
  public:
   explicit halving_steps(const series_kernels& k) : k_(k) {}
@@ -72,66 +70,63 @@ class halving_steps {
   // even part, both in x^2 and to xs' = ceil(xs / 2) terms, y below `powers`.
   void step(bivariate& p, bivariate& q, i64 powers) {
     const i64 xs = p.xs, half = (xs + 1) / 2, parity = (xs - 1) & 1;
-    const i64 stride = 2 * xs;  // above both products' degree in x, 2 xs - 2; even
     const i64 vy = std::min(2 * q.ys - 1, powers), uy = std::min(p.ys + q.ys - 1, powers);
-    pack(q, stride, false, plus_);
-    pack(p, stride, false, num_);
-    // Q is the longer (p.ys <= q.ys): its product's length decides.
-    const i64 nq = static_cast<i64>(plus_.size()), np = static_cast<i64>(num_.size());
-    const int log_n = reflection_log(nq);
-    // Packed, z^(2t) is x^(2i) y^b for t = i + b xs (the stride is even), and the
-    // odd part of P Q(-x, y) the even part of z P Q(-x, y).
-    const i64 v_count = (vy - 1) * xs + half, u_count = (uy - 1) * xs + parity + half;
-    if (log_n <= transform_memory_log && transform_pays(nq, nq, 0, 2 * v_count, k_, 0.5)) {
-      v_.resize(sz(v_count));
-      u_.resize(sz(u_count));
-      even_parts_by_reflection(plus_.data(), nq, num_.data(), np, parity, v_count, v_.data(),
-                               u_count, u_.data(), k_);
-      unpack(v_.data(), xs, 0, 1, half, vy, q);
-      unpack(u_.data(), xs, parity, 1, half, uy, p);
-      return;
+    bivariate v{half, vy, std::vector<u32>(sz(half * vy), 0u)};
+    bivariate u{half, uy, std::vector<u32>(sz(half * uy), 0u)};
+    // The terms without products: 1, T's even part twice, P's part of the parity.
+    v.c[0] = 1;
+    for (i64 r = 1; r < std::min(vy, q.ys); ++r) {
+      for (i64 i = 0; i < half; ++i) v.c[sz(r * half + i)] = 2u * q.c[sz(r * xs + 2 * i)];
     }
-    pack(q, stride, true, minus_);
-    v_.resize(sz(2 * v_count));
-    u_.resize(sz(2 * u_count));
-    multiply_window(plus_.data(), nq, minus_.data(), nq, 0, 2 * v_count, v_.data(), k_);
-    multiply_window(num_.data(), np, minus_.data(), nq, 0, 2 * u_count, u_.data(), k_);
-    unpack(v_.data(), stride, 0, 2, half, vy, q);
-    unpack(u_.data(), stride, parity, 2, half, uy, p);
+    for (i64 r = 0; r < std::min(uy, p.ys); ++r) {
+      for (i64 i = 0; i < half; ++i) u.c[sz(r * half + i)] = p.c[sz(r * xs + parity + 2 * i)];
+    }
+    // Rows of the products: T T(-x) from row 2 of V on, P T(-x) from row 1 of U on
+    // (P's rows below uy - 1 alone meet them).
+    const i64 self_rows = std::max<i64>(vy - 2, 0), other_rows = std::max<i64>(uy - 1, 0);
+    if (q.ys > 1 && (self_rows > 0 || other_rows > 0)) {
+      products(p, q, std::max<i64>(std::min(p.ys, uy - 1), 1), self_rows, other_rows);
+      add_rows(self_.data(), xs, 0, self_rows, v, 2);
+      add_rows(other_.data(), xs, parity, other_rows, u, 1);
+    }
+    p = std::move(u);
+    q = std::move(v);
   }
 
  private:
-  const series_kernels& k_;
-  std::vector<u32> minus_, plus_, num_, v_, u_;
-};
+  // self_ and other_: the even parts of T(z) T(-z) and z^parity P(z) T(-z), T and
+  // P packed at z^(a + 2 xs b) (the stride even, so T(-x, y) packed is T(-z)):
+  // x^(2i) y^b at t = i + b xs, enough of them for the rows asked for.
+  void products(const bivariate& p, const bivariate& q, i64 p_rows, i64 self_rows, i64 other_rows) {
+    const i64 xs = p.xs, half = (xs + 1) / 2, parity = (xs - 1) & 1, stride = 2 * xs;
+    pack(q.c.data() + xs, xs, q.ys - 1, stride, t_);
+    pack(p.c.data(), xs, p_rows, stride, num_);
+    const i64 nt = static_cast<i64>(t_.size()), np = static_cast<i64>(num_.size());
+    const i64 self_count = self_rows > 0 ? (self_rows - 1) * xs + half : 0;
+    const i64 other_count = other_rows > 0 ? (other_rows - 1) * xs + parity + half : 0;
+    self_.resize(sz(self_count));
+    other_.resize(sz(other_count));
+    if (reflection_log(nt) <= transform_memory_log &&
+        transform_pays(nt, nt, 0, 2 * std::max(self_count, other_count), k_, 0.5)) {
+      even_parts_by_reflection(t_.data(), nt, num_.data(), np, parity, self_count, self_.data(),
+                               other_count, other_.data(), k_);
+      return;
+    }
+    minus_ = t_;
+    for (i64 i = 1; i < nt; i += 2) minus_[sz(i)] = 0u - minus_[sz(i)];
+    full_.resize(sz(2 * std::max(self_count, other_count)));
+    multiply_window(t_.data(), nt, minus_.data(), nt, 0, 2 * self_count, full_.data(), k_);
+    for (i64 t = 0; t < self_count; ++t) self_[sz(t)] = full_[sz(2 * t)];
+    // [z^(2t)] z^parity P T(-z) is [z^(2t - parity)] P T(-z).
+    multiply_window(num_.data(), np, minus_.data(), nt, 0, 2 * other_count, full_.data(), k_);
+    for (i64 t = 0; t < other_count; ++t) {
+      other_[sz(t)] = 2 * t - parity >= 0 ? full_[sz(2 * t - parity)] : 0u;
+    }
+  }
 
-// The first step on its own where the transform pays: with Q = 1 - y g, Q Q(-x, y)
-// is 1 - y (g(x) + g(-x)) + y^2 g(x) g(-x) and P Q(-x, y) is P - y P g(-x), one
-// reflection of g and P of n terms each (a transform of 2n where the packed
-// product takes 6n). Whether it was made.
-bool first_step(bivariate& p, bivariate& q, const u32* g, i64 powers, const series_kernels& k) {
-  const i64 xs = p.xs, half = (xs + 1) / 2, parity = (xs - 1) & 1;
-  if (xs < 2 || powers < 2 || reflection_log(xs) > transform_memory_log ||
-      !transform_pays(xs, xs, 0, 2 * half, k, 0.5)) {
-    return false;
-  }
-  std::vector<u32> gg(sz(half)), pg(sz(parity + half));
-  even_parts_by_reflection(g, xs, p.c.data(), xs, parity, half, gg.data(), parity + half, pg.data(),
-                           k);
-  const i64 vy = std::min<i64>(3, powers);
-  bivariate v{half, vy, std::vector<u32>(sz(half * vy), 0u)};
-  v.c[0] = 1;
-  for (i64 i = 0; i < half; ++i) v.c[sz(half + i)] = 0u - 2u * g[2 * i];
-  if (vy == 3) std::copy(gg.begin(), gg.end(), v.c.begin() + 2 * half);
-  bivariate u{half, 2, std::vector<u32>(sz(2 * half))};
-  for (i64 i = 0; i < half; ++i) {
-    u.c[sz(i)] = p.c[sz(parity + 2 * i)];
-    u.c[sz(half + i)] = 0u - pg[sz(parity + i)];
-  }
-  p = std::move(u);
-  q = std::move(v);
-  return true;
-}
+  const series_kernels& k_;
+  std::vector<u32> t_, num_, minus_, full_, self_, other_;
+};
 
 void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const series_kernels& k) {
   bivariate p{n, 1, std::vector<u32>(w, w + n)};
@@ -142,7 +137,6 @@ void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const seri
   q.c.resize(sz(q.xs * q.ys));
   {
     halving_steps steps(k);
-    if (p.xs > 1 && !first_step(p, q, g, powers, k)) steps.step(p, q, powers);
     while (p.xs > 1) steps.step(p, q, powers);
   }
   // P(0, y) / Q(0, y) mod y^powers.

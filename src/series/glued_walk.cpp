@@ -73,25 +73,25 @@ series solve_v(i64 period, i64 n, const series_ops& ops) {
   const i64 half = period / 2;
   series v{1u};
   for (i64 m = 1; m < n;) {
-    const i64 next = std::min(2 * m, n);
+    // psi(v) vanishes below t^m, so the step needs the derivative only to
+    // t^(next - m): psi's new terms over it, one product of that length.
+    const i64 next = std::min(2 * m, n), h = next - m;
     v.resize(sz(next), 0u);
     const series below = ops.power(v, static_cast<std::uint64_t>(half - 1), next);  // v^(R/2-1)
-    const series x = shifted(ops.times(below, v, next), next);                      // X
+    const series x = shifted(half == 1 ? v : ops.times(below, v, next), next);      // X
     series one_less(sz(next));                                                      // 1 - X
     for (i64 j = 0; j < next; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - x[sz(j)];
     const series square = ops.times(one_less, one_less, next);
     const series v_square = ops.times(v, square, next);
-    const series v_one_less = ops.times(v, one_less, next);
-    series psi(sz(next)), slope(sz(next));
-    for (i64 j = 0; j < next; ++j) {
-      psi[sz(j)] = v_square[sz(j)] - (j == 0 ? 1u : 0u) - x[sz(j)];
-      slope[sz(j)] = 2 * v_one_less[sz(j)] + (j == 0 ? 1u : 0u);
-    }
-    const series t_below = shifted(below, next);
-    const series d = ops.times(t_below, slope, next);
-    for (i64 j = 0; j < next; ++j) slope[sz(j)] = square[sz(j)] - static_cast<u32>(half) * d[sz(j)];
-    const series step = ops.times(psi, ops.inverse(slope, next), next);
-    for (i64 j = 0; j < next; ++j) v[sz(j)] -= step[sz(j)];
+    series psi(sz(h));  // psi's terms m .. next - 1
+    for (i64 j = 0; j < h; ++j) psi[sz(j)] = v_square[sz(m + j)] - x[sz(m + j)];
+    const series v_one_less = ops.times(v, one_less, h);
+    series slope(sz(h));
+    for (i64 j = 0; j < h; ++j) slope[sz(j)] = 2 * v_one_less[sz(j)] + (j == 0 ? 1u : 0u);
+    const series d = ops.times(shifted(below, h), slope, h);
+    for (i64 j = 0; j < h; ++j) slope[sz(j)] = square[sz(j)] - static_cast<u32>(half) * d[sz(j)];
+    const series step = ops.times(psi, ops.inverse(slope, h), h);
+    for (i64 j = 0; j < h; ++j) v[sz(m + j)] -= step[sz(j)];
     m = next;
   }
   return v;

@@ -275,5 +275,41 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
   EXPECT_GT(counted, 30);
 }
 
+// Seeded boxes of slope 1 / R (R even, 2 .. 2000) about 2^24, 2^25 and 2^26
+// rows, where binary32 rounding moves corners by the handful, starting on the
+// boundary or up to three columns in: every one the chooser counts in closed
+// form against the other ways.
+TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
+  std::mt19937_64 rng(2547);
+  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
+  engine_options other = glued;
+  other.periodic = periodic_rule::never;
+  int closed = 0, several = 0, inside = 0;
+  for (int i = 0; i < 2500; ++i) {
+    const i64 r = 2 * (1 + static_cast<i64>(rng() % 1000)), w = 2 + static_cast<i64>(rng() % 300);
+    const i64 y = (i64{1} << 24) - static_cast<i64>(rng() % static_cast<std::uint64_t>(r * w)) +
+                  static_cast<i64>(rng() % 3) * (i64{1} << 24);
+    const float q = slope(1, static_cast<std::int32_t>(r));
+    const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - static_cast<i64>(rng() % 4);
+    const i64 e1 = s1 + w,
+              e2 = e1 * r + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * r));
+    const problem p{1,
+                    static_cast<std::int32_t>(r),
+                    static_cast<std::int32_t>(s1),
+                    static_cast<std::int32_t>(y),
+                    static_cast<std::int32_t>(e1),
+                    static_cast<std::int32_t>(e2)};
+    const plan chosen = choose(staircase::of(p), glued);
+    if (chosen.how != strategy::periodic) continue;
+    ++closed;
+    several += chosen.periodic.defects.size() > 1;
+    inside += chosen.periodic.start_width > 1;
+    ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
+  }
+  EXPECT_GT(closed, 1200);
+  EXPECT_GT(several, 400);
+  EXPECT_GT(inside, 600);
+}
+
 }  // namespace
 }  // namespace pathcount

@@ -206,6 +206,7 @@ class split_algebra {
     e1_.assign(e1.data(), h, 0, log_, side::left, k);
     minus_e2_.assign(minus_e2.data(), h, 0, log_, side::left, k);
     row_.resize(sz(p_));
+    whole_.resize(sz(p_));
     twice_.resize(sz(pt_));
     cross_.resize(sz(pt_));
     high_.resize(sz(pt_));
@@ -415,6 +416,41 @@ class split_algebra {
     u32* b = x.v.b.data();
     a0l_.assign(a, h, 0, log_, side::left, *k_);
     b0l_.assign(b, h, 0, log_, side::left, *k_);
+    u32* bb = row_.data();
+    if (wraps_are_known(3)) {
+      // The right factors whole: a0 + 2 t^h a1 and b0 + 2 t^h b1 (x0 times
+      // them is x^2's part, the high ones doubled), and x_b^2 of p terms, so
+      // that each sum takes one spectrum a factor (their products reach as
+      // far as the high parts' do).
+      for (const int part : {0, 1}) {
+        const u32* v = part == 0 ? a : b;
+        std::copy(v, v + h, whole_.data());
+        for (i64 j = 0; j < pt; ++j) whole_[sz(h + j)] = 2u * v[h + j];
+        w_[2 * part].assign(whole_.data(), p_, 0, log_, side::right, *k_);
+      }
+      whole_window({&b0l_, &w_[2]}, bb);
+      w_[4].assign(bb, p_, 0, log_, side::right, *k_);
+      whole_window({&a0l_, &w_[0], &minus_e2_, &w_[4]}, a);
+      whole_window({&a0l_, &w_[2], &b0l_, &w_[0], &e1_, &w_[4]}, b);
+    } else {
+      square_by_parts(a, b);
+    }
+    // The derivative: x x' from x0 (x cut to h >= pt terms) and x'.
+    w_[0].assign(x.d.a.data(), pt, 0, log_, side::right, *k_);
+    w_[1].assign(x.d.b.data(), pt, 0, log_, side::right, *k_);
+    window({&b0l_, &w_[1]}, pt, twice_.data());
+    w_[2].assign(twice_.data(), pt, 0, log_, side::right, *k_);
+    window({&a0l_, &w_[0], &minus_e2_, &w_[2]}, pt, x.d.a.data());
+    window({&a0l_, &w_[1], &b0l_, &w_[0], &e1_, &w_[2]}, pt, x.d.b.data());
+    for (i64 j = 0; j < pt; ++j) {
+      x.d.a[sz(j)] = 2u * x.d.a[sz(j)] - bb[j];
+      x.d.b[sz(j)] *= 2u;
+    }
+  }
+
+  // x^2's value by low and high parts (a0l_ and b0l_ made): bb = x_b^2 to row_.
+  void square_by_parts(u32* a, u32* b) {
+    const i64 h = h_, pt = pt_;
     w_[0].assign(a, h, 0, log_, side::right, *k_);  // a0
     w_[2].assign(b, h, 0, log_, side::right, *k_);  // b0
     // The high parts enter only doubled (2 a0 a1, 2 b0 a1, 2 b0 b1, 2 a0 b1).
@@ -432,17 +468,6 @@ class split_algebra {
     low_and_high({&a0l_, &w_[0], &minus_e2_, &w_[4]}, {&a0l_, &w_[1], &minus_e2_, &w_[5]}, a);
     low_and_high({&a0l_, &w_[2], &b0l_, &w_[0], &e1_, &w_[4]},
                  {&a0l_, &w_[3], &b0l_, &w_[1], &e1_, &w_[5]}, b);
-    // The derivative: x x' from x0 (x cut to h >= pt terms) and x'.
-    w_[0].assign(x.d.a.data(), pt, 0, log_, side::right, *k_);
-    w_[1].assign(x.d.b.data(), pt, 0, log_, side::right, *k_);
-    window({&b0l_, &w_[1]}, pt, twice_.data());
-    w_[2].assign(twice_.data(), pt, 0, log_, side::right, *k_);
-    window({&a0l_, &w_[0], &minus_e2_, &w_[2]}, pt, x.d.a.data());
-    window({&a0l_, &w_[1], &b0l_, &w_[0], &e1_, &w_[2]}, pt, x.d.b.data());
-    for (i64 j = 0; j < pt; ++j) {
-      x.d.a[sz(j)] = 2u * x.d.a[sz(j)] - bb[j];
-      x.d.b[sz(j)] *= 2u;
-    }
   }
 
   // x = x g, and x' = x' g + x g' - x_b g_b.
@@ -581,6 +606,34 @@ class split_algebra {
 
   static constexpr std::size_t max_pairs = 8;
 
+  // Whether the next `calls` sums may reach h + p - 1 terms: their wrap is
+  // nothing, or the step before made the coefficients it falls on.
+  bool wraps_are_known(std::size_t calls) const {
+    const i64 c = h_ + p_ - 1 - (i64{1} << log_);
+    if (c <= 0) return true;
+    if (previous_ == nullptr || call_ + calls > previous_->rows.size()) return false;
+    for (std::size_t j = call_; j < call_ + calls; ++j)
+      if (i64(previous_->rows[j].size()) < c) return false;
+    return true;
+  }
+  // out[0, p) = the sum of the listed pairs' products, reaching at most h + p
+  // - 1 terms, its wrapped coefficients from the step before (a taped call;
+  // wraps_are_known said so).
+  void whole_window(list pairs, u32* out) {
+    i64 reach = 0;
+    for (const spectrum* const* q = pairs.begin(); q != pairs.end(); q += 2)
+      reach = std::max(reach, q[0]->terms() + q[1]->terms() - 1);
+    assert(reach <= h_ + p_ - 1);
+    const i64 c = std::max<i64>(0, reach - (i64{1} << log_));
+    window_from(pairs, c, p_ - c, out + c);
+    if (c > 0) {
+      const std::vector<u32>& known = previous_->rows[call_];
+      std::copy(known.begin(), known.begin() + c, out);
+    }
+    ++call_;
+    if (record_ != nullptr) record_->rows.emplace_back(out, out + std::min(record_terms_, p_));
+  }
+
   i64 h_, pt_, p_;
   int log_;
   const series_kernels* k_;
@@ -592,8 +645,8 @@ class split_algebra {
   spectrum a0l_, b0l_;      // x cut to h terms, left
   spectrum w_[8];           // work
   std::vector<u32> e1_row_, e2_row_;
-  std::vector<u32> iq1_, iq2_;                   // 1 / q(1) and its square, p terms
-  std::vector<u32> row_, twice_, cross_, high_;  // work rows (p, pt, pt, pt terms)
+  std::vector<u32> iq1_, iq2_;                           // 1 / q(1) and its square, p terms
+  std::vector<u32> row_, whole_, twice_, cross_, high_;  // work rows (p, p, pt, pt, pt terms)
 };
 
 // powers_of_gamma on split transforms: lambda and gamma as before, then the

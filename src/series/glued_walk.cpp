@@ -157,7 +157,8 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   i64 after = w - 1 - (defects.empty() ? w0 - 1 : defects.back().block);
   poll_stop();
   // Down the changed blocks: with H = sum over k >= 1 of c_(after + k) t^k,
-  // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R').
+  // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R')
+  // (the - H[1] is c's term 0, which is never read).
   series inverse_big;
   for (std::size_t j = defects.size(); j-- > 0;) {
     const block_defect& d = defects[j];
@@ -166,9 +167,7 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     series h(sz(m));  // H / t
     for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
     series x = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), h, m);
-    x = ops.times(x, inverse_big, m);
-    x[0] -= h[0];
-    c = std::move(x);
+    c = ops.times(x, inverse_big, m);
     after = d.block - 1 - (j == 0 ? w0 - 1 : defects[j - 1].block);
     poll_stop();
   }

@@ -11,11 +11,11 @@
 // 1 and the count-to-go below the stretch into X(u) = H(g(u)), H = sum over
 // k >= 1 of c_(n + k) t^k (the free part cancels against E(F(g)) = E). Since
 // g(F(t)) = t, a changed block d below turns H into the next stretch's c with
-// one product, c' = G_d(F) H / F - H[1]. At the bottom the start's row pairs
-// with X: for a start on a corner the count is H[1]; for one w0 points from the
-// boundary the first run leaves N(t) = [u^(w0 - 1 - t)] (1 + u)^o (1 - u)^-rows,
-// and the count is sum_k H[k] <N, [u^(t + 1)] g^k>, one power projection of g
-// (series/project_powers.h). F comes by Newton's steps and every G_d(F) and
+// one product, c' = G_d(F) H / F - H[1] (only the terms past 0 of any c are
+// read). At the bottom the start's row pairs with X: for a start on a corner
+// the count is H[1]; for one w0 points from the boundary the first run leaves
+// N(t) = [u^(w0 - 1 - t)] (1 + u)^o (1 - u)^-rows, and the count is sum_k H[k]
+// <N, [u^(t + 1)] g^k>, one power projection of g (series/project_powers.h). F comes by Newton's steps and every G_d(F) and
 // E(F) by a few powers: O(M(W) (log(R H) + K) + M(w0) log w0) for K changed
 // blocks.
 #pragma once

@@ -185,7 +185,7 @@ TEST_P(ProjectPowers, EverySizeUpTo80) {
 TEST_P(ProjectPowers, SizesStraddlingTheSwitches) {
   const std::uint64_t seed = 4321;
   std::mt19937_64 rng(seed);
-  const i64 sizes[] = {23, 24, 25, 97, 128, 129, 150, 211, 256, 300, 401, 1024, 1025, 2047, 3001};
+  const i64 sizes[] = {15, 16, 17, 97, 128, 129, 150, 211, 256, 300, 401, 1024, 1025, 2047, 3001};
   const values kinds[] = {values::random, values::all_ones, values::g1_zero, values::sparse};
   int round = 0;
   for (const i64 n : sizes) {
@@ -193,7 +193,7 @@ TEST_P(ProjectPowers, SizesStraddlingTheSwitches) {
     const problem p = make_problem(n, v, rng);
     const series want = reference(p.w, p.g, n + 7, n > 300);
     for (const i64 m :
-         {i64{1}, i64{2}, i64{23}, i64{24}, i64{25}, n / 3, n / 3 + 1, n - 1, n, n + 7}) {
+         {i64{1}, i64{2}, i64{15}, i64{16}, i64{17}, n / 3, n / 3 + 1, n - 1, n, n + 7}) {
       for (const method_case& c : methods) {
         if (!c.automatic && c.method == projection_method::plain && n > 300 && m != n) continue;
         ASSERT_TRUE(same(compute(c, p, m, set_series()), want,

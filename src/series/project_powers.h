@@ -24,10 +24,11 @@ namespace pathcount {
 // project_powers_plain_below powers (min(m, n)) or at most
 // project_powers_plain_to_terms terms, the halving steps otherwise. Where they
 // meet, bench/project_powers_bench (cutoff/..., Zen 4, avx512 set, medians of 3
-// on a busy machine): n = 1000 at 24 powers 777 against 771 us, n = 10^4 at 16
-// 9.1 against 9.0 ms, n = 10^5 at 16 82 against 101 ms and at 32 176 against
-// 109 ms; n = m = 128 92 against 105 us, n = m = 256 516 against 276 us.
-inline constexpr std::int64_t project_powers_plain_below = 24;
+// on a busy machine), plain against halving: n = 1000 at 12 powers 310 against
+// 385 us and at 16 446 against 406 us, n = 10^4 at 8 3.6 against 3.9 ms and at 12
+// 6.5 against 5.2 ms, n = 10^5 at 12 59 against 70 ms and at 16 89 against 62 ms;
+// n = m = 96 41 against 70 us, n = m = 128 77 against 73 us.
+inline constexpr std::int64_t project_powers_plain_below = 16;
 inline constexpr std::int64_t project_powers_plain_to_terms = 128;
 
 // out[j] = sum over i < n of w[i] [x^i] g(x)^j mod 2^32, for 0 <= j < m.

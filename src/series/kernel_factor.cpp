@@ -11,8 +11,9 @@
 // Short steps take the algebras of series/quadratic_algebra.h (value at p,
 // derivative at p - h). Once the products are transforms, a step runs on split
 // transforms (split_algebra below), where the derivative's products reuse the
-// value's transforms; gamma and 1 / (1 - u) come in closed form from e1 and e2,
-// and 1 / q(1) and 1 / det J are carried from one step to the next.
+// value's transforms and the first coefficients of its values come from the
+// step before; gamma and 1 / (1 - u) come in closed form from e1 and e2, and
+// 1 / q(1) and 1 / det J are carried from one step to the next.
 #include "series/kernel_factor.h"
 
 #include <algorithm>
@@ -181,6 +182,13 @@ powers powers_of_gamma(dual_algebra& alg, i64 period) {
 // are those of x cut to pt terms that the derivative's products need (free,
 // where the algebras above make them again at their own length). e1 and e2
 // are 0 from t^h on during the step, so only their low parts are products.
+//
+// With x1 transformed at t^h, the two windows are one sum, whose products
+// reach h + p - 1 terms and wrap onto its first c = h + p - 1 - 2^k
+// coefficients; where the step before made those (c at most its h, below about
+// p = 0.8 2^k), a sum takes one inverse transform, and a square its right
+// factors whole (x0 + 2 t^h x1), three fewer transforms again.
+//
 // The first coefficients of every value a split step makes, in the order it
 // makes them: a step's powering repeats the one before it, call for call, and
 // a value's first h coefficients depend on e modulo t^h alone, so those the

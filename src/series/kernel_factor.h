@@ -25,9 +25,9 @@ struct kernel_factor {
 
 // e1 and e2 modulo t^n, and gamma^m and 1 / (1 - u) modulo q to n terms.
 // O(M(n) log period): in the last step, where the products are transforms,
-// each squaring of the powering takes 20 transforms (per prime) of the length
-// 2^k >= max(2h - 1, n), h = ceil(n / 2). Preconditions: period odd, >= 1;
-// n >= 1.
+// each squaring of the powering takes 14 transforms (per prime) of the length
+// 2^k >= max(2h - 1, n), h = ceil(n / 2), while n is at most about 0.8 2^k,
+// and 20 past that. Preconditions: period odd, >= 1; n >= 1.
 kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_kernels& k);
 
 // The products on split transforms that factor_kernel's long steps take, for

@@ -1,6 +1,7 @@
 // The projection of g's powers: the powers one at a time, and the halving steps
-// (series/project_powers.h), each step's two products on one transform of Q
-// where the transform pays (even_parts_by_reflection, series/product.h).
+// (series/project_powers.h), each step's two products (T T(-x, y) and
+// P T(-x, y), with Q = 1 + y T) on one transform of T where the transform pays
+// (even_parts_by_reflection, series/product.h), by multiply_window below.
 #include "series/project_powers.h"
 
 #include <algorithm>

@@ -108,15 +108,21 @@ problem make_problem(i64 n, values v, std::mt19937_64& rng) {
   return p;
 }
 
+// `reflection_limit`: the halving steps' reflections held to transforms of at
+// most 2^limit, the longer steps' products made by multiply_window (as past
+// transform_memory_log), the switch crossed as the steps shrink.
 struct method_case {
   const char* name;
   bool automatic;
   projection_method method;
+  int reflection_limit;
 };
 
-const method_case methods[] = {{"automatic", true, projection_method::plain},
-                               {"plain", false, projection_method::plain},
-                               {"halving", false, projection_method::halving}};
+const method_case methods[] = {
+    {"automatic", true, projection_method::plain, transform_memory_log},
+    {"plain", false, projection_method::plain, transform_memory_log},
+    {"halving", false, projection_method::halving, transform_memory_log},
+    {"halving, reflections to 2^12", false, projection_method::halving, 12}};
 
 series compute(const method_case& c, const problem& p, i64 m, const series_kernels& k) {
   series out(at(m), 0xDEADBEEFu);
@@ -124,7 +130,7 @@ series compute(const method_case& c, const problem& p, i64 m, const series_kerne
   if (c.automatic) {
     project_powers(p.w.data(), p.g.data(), n, m, out.data(), k);
   } else {
-    project_powers_by(c.method, p.w.data(), p.g.data(), n, m, out.data(), k);
+    project_powers_by(c.method, p.w.data(), p.g.data(), n, m, out.data(), k, c.reflection_limit);
   }
   return out;
 }

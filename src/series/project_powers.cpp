@@ -65,7 +65,8 @@ void add_rows(const u32* src, i64 xs, i64 offset, i64 rows, bivariate& dst, i64 
 // first step's T = -g is one row: a transform of 2n, not of 6n).
 class halving_steps {
  public:
-  explicit halving_steps(const series_kernels& k) : k_(k) {}
+  halving_steps(const series_kernels& k, int reflection_limit)
+      : k_(k), reflection_limit_(reflection_limit) {}
 
   // One step: P <- the parity-of-(xs - 1) part of P Q(-x, y), Q <- Q Q(-x, y)'s
   // even part, both in x^2 and to xs' = ceil(xs / 2) terms, y below `powers`.
@@ -107,7 +108,7 @@ class halving_steps {
     const i64 other_count = other_rows > 0 ? (other_rows - 1) * xs + parity + half : 0;
     self_.resize(sz(self_count));
     other_.resize(sz(other_count));
-    if (reflection_log(nt) <= transform_memory_log &&
+    if (reflection_log(nt) <= reflection_limit_ &&
         transform_pays(nt, nt, 0, 2 * std::max(self_count, other_count), k_, 0.5)) {
       even_parts_by_reflection(t_.data(), nt, num_.data(), np, parity, self_count, self_.data(),
                                other_count, other_.data(), k_);
@@ -126,10 +127,12 @@ class halving_steps {
   }
 
   const series_kernels& k_;
+  int reflection_limit_;
   std::vector<u32> t_, num_, minus_, full_, self_, other_;
 };
 
-void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const series_kernels& k) {
+void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const series_kernels& k,
+             int reflection_limit) {
   bivariate p{n, 1, std::vector<u32>(w, w + n)};
   std::reverse(p.c.begin(), p.c.end());
   bivariate q{n, std::min<i64>(2, powers), std::vector<u32>(sz(2 * n), 0u)};
@@ -137,7 +140,7 @@ void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const seri
   for (i64 a = 0; a < n; ++a) q.c[sz(n + a)] = 0u - g[a];
   q.c.resize(sz(q.xs * q.ys));
   {
-    halving_steps steps(k);
+    halving_steps steps(k, reflection_limit);
     while (p.xs > 1) steps.step(p, q, powers);
   }
   // P(0, y) / Q(0, y) mod y^powers.
@@ -151,8 +154,9 @@ void halving(const u32* w, const u32* g, i64 n, i64 powers, u32* out, const seri
 }  // namespace
 
 void project_powers_by(projection_method method, const u32* w, const u32* g, i64 n, i64 m, u32* out,
-                       const series_kernels& k) {
+                       const series_kernels& k, int reflection_limit) {
   assert(n >= 0 && m >= 0 && (n == 0 || g[0] == 0));
+  assert(reflection_limit >= 1 && reflection_limit <= transform_memory_log);
   // g^j has no term below x^j: the powers from n on project to 0.
   const i64 powers = std::min(n, m);
   std::fill(out + powers, out + m, 0u);
@@ -160,7 +164,7 @@ void project_powers_by(projection_method method, const u32* w, const u32* g, i64
   if (method == projection_method::plain) {
     plain(w, g, n, powers, out, k);
   } else {
-    halving(w, g, n, powers, out, k);
+    halving(w, g, n, powers, out, k, reflection_limit);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "kernels/series_kernels.h"
+#include "series/transform_limits.h"
 
 namespace pathcount {
 
@@ -39,10 +40,14 @@ void project_powers(const std::uint32_t* w, const std::uint32_t* g, std::int64_t
 
 // One method forced, for tests and benchmarks (project_powers chooses by size).
 // `plain`: g^j / x^j from g^(j-1) / x^(j-1) by one truncated product each
-// (O(min(m, n) M(n))); `halving`: the halving steps down to degree 0.
-// Preconditions: those of project_powers.
+// (O(min(m, n) M(n))); `halving`: the halving steps down to degree 0, each on
+// even_parts_by_reflection while its transform is at most 2^reflection_limit
+// long (memory: past transform_memory_log a step's products are made by
+// multiply_window, in pieces; a lower limit tests that).
+// Preconditions: those of project_powers, 1 <= reflection_limit <= transform_memory_log.
 enum class projection_method { plain, halving };
 void project_powers_by(projection_method method, const std::uint32_t* w, const std::uint32_t* g,
-                       std::int64_t n, std::int64_t m, std::uint32_t* out, const series_kernels& k);
+                       std::int64_t n, std::int64_t m, std::uint32_t* out, const series_kernels& k,
+                       int reflection_limit = transform_memory_log);
 
 }  // namespace pathcount

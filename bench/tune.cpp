@@ -228,10 +228,12 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // glued_defect_products and glued_start_products), in this run's transform
 // units of L log2(L): what every box pays, from period 2 and a start row of
 // three points; per doubling of the period beyond that, the largest over three
-// boxes with one moved corner (their one changed block's share left in); per changed block, what a
-// box with 32 of them takes beyond that; per doubling of a start row's length, what a box starting
-// 50,000 points from the boundary takes beyond its blocks. Each count is checked against the engine
-// with the form off on the narrowest box.
+// boxes with one moved corner (their one changed block's share left in); per
+// changed block, what a box with 398 of them takes beyond that, in units of
+// L_j log2(L_j) at each block's column; per doubling of a start row's length,
+// what a box starting 50,000 points from the boundary takes beyond its blocks.
+// Each count is checked against the engine with the form off on the narrowest
+// box.
 struct glued_figures {
   double base = 0, per_doubling = 0, per_defect = 0, per_start = 0;
 };
@@ -267,11 +269,18 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     if (u > 0)
       g.per_doubling = std::max(g.per_doubling, (u - g.base) / std::log2(static_cast<double>(p.n)));
   }
-  const problem many{1, 110, 0, 0, 100000, 11001000};
+  // 395 runs of 999 or 1001 rows at columns 67,105 - 67,500 (and three below).
+  const problem many{1, 1000, 0, 0, 67500, 67501000};
+  const plan many_plan = choose(staircase::of(many), closed);
   const double u = units_of(many, defects);
-  if (u > 0)
+  if (u > 0) {
+    const double l = glued_periodic_length(67501);
+    double at_columns = 0;  // sum of L_j log2(L_j)
+    for (const block_defect& d : many_plan.periodic.defects)
+      at_columns += glued_defect_units(d.block) / tuning::glued_defect_products;
     g.per_defect = std::max(
-        0.0, (u - g.base - g.per_doubling * std::log2(110.0)) / static_cast<double>(defects));
+        0.0, (u - g.base - g.per_doubling * std::log2(1000.0)) * l * std::log2(l) / at_columns);
+  }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const problem wide{1, 100, 0, 5000000, 60000, 6001000};
   const double v = units_of(wide, defects);

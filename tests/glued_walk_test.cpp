@@ -121,16 +121,15 @@ TEST_P(GluedWalk, FirstPassageSolvesItsEquation) {
 // Seeded cases: even periods 2 .. 12 and 120, widths 2 .. 60 and a few past the
 // products' switch to the transform; a start on a corner with one to five
 // changed blocks anywhere (the first, the last, side by side, between), of any
-// length and odd count, or a first run 2 .. W wide (either side of the power
-// projection's switch to its halving steps) with up to three; target rows
-// 1 .. 60 above.
+// length and odd count (up to 24, of distinct lengths), or a first run 2 .. W wide (either side of
+// the power projection's switch to its halving steps) with up to three; target rows 1 .. 60 above.
 TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   std::mt19937_64 rng(2541);
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
   const i64 periods[] = {2, 4, 6, 8, 10, 12, 120};
-  int first = 0, last = 0, adjacent = 0, several = 0, wide = 0, wide_alone = 0;
+  int first = 0, last = 0, adjacent = 0, several = 0, wide = 0, wide_alone = 0, distinct = 0;
   for (int i = 0; i < 600; ++i) {
     periodic_box b{};
     b.period = periods[pick(0, 6)];
@@ -141,8 +140,12 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
       b.start_odd = (b.start_rows - pick(0, 1)) / 2;
     }
     const i64 room = b.width - b.start_width;  // blocks start_width .. width - 1
-    const i64 count = b.start_width > 1 ? std::min<i64>(room, pick(0, 3))
-                                        : std::min<i64>(room, i % 2 == 0 ? 1 : pick(2, 5));
+    // Now and then more changed blocks of distinct lengths than the count
+    // keeps the kernels of (16).
+    const bool many = i % 10 == 7 && room >= 24;
+    const i64 count = many                ? pick(17, 24)
+                      : b.start_width > 1 ? std::min<i64>(room, pick(0, 3))
+                                          : std::min<i64>(room, i % 2 == 0 ? 1 : pick(2, 5));
     std::vector<i64> blocks;
     if (count > 0 && i % 5 == 0) blocks.push_back(b.start_width);
     if (count > 0 && i % 5 == 1) blocks.push_back(b.width - 1);
@@ -151,10 +154,11 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
       if (std::find(blocks.begin(), blocks.end(), k) == blocks.end()) blocks.push_back(k);
     }
     std::sort(blocks.begin(), blocks.end());
-    for (const i64 k : blocks) {
-      const i64 rows = pick(1, 2 * b.period + 1);
-      b.defects.push_back({k, rows, i % 3 == 0 ? pick(0, rows) : rows / 2});
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+      const i64 rows = many ? static_cast<i64>(j) + 1 : pick(1, 2 * b.period + 1);
+      b.defects.push_back({blocks[j], rows, i % 3 == 0 ? pick(0, rows) : rows / 2});
     }
+    distinct += many;
     b.above = pick(1, 60);
     b.odd_above = i % 3 == 0 ? pick(0, b.above) : (b.above + pick(0, 1)) / 2;
     if (b.start_width == 1 && blocks.empty()) continue;  // the plain even form's
@@ -174,6 +178,7 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   EXPECT_GT(adjacent, 30);
   EXPECT_GT(wide, 150);
   EXPECT_GT(wide_alone, 30);
+  EXPECT_GT(distinct, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);

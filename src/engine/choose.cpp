@@ -49,12 +49,15 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
   p.periodic.start_width = start_width;
   p.periodic.start_rows = shape.start.rows();
   p.periodic.start_odd = odd_rows(shape.start.first, shape.start.last);
-  const auto defects = static_cast<std::int64_t>(shape.defects.size());
-  p.ns = k.tuning.transform_unit * glued_periodic_units(width, shape.period, defects, start_width);
-  p.bytes = glued_periodic_bytes(width);
   // The run of width w opens column w - 1: block w - 1.
-  for (const row_run& r : shape.defects)
+  double defect_units = 0;
+  for (const row_run& r : shape.defects) {
     p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
+    defect_units += glued_defect_units(r.width - 1);
+  }
+  p.ns = k.tuning.transform_unit *
+         glued_periodic_units(width, shape.period, defect_units, start_width);
+  p.bytes = glued_periodic_bytes(width);
   return p;
 }
 

@@ -97,16 +97,21 @@ inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
 // about the set's transform_unit times L log2(L) (L the power of two past
 // 2 (W + 2), engine/memory_model.h) for each of glued_base_products products,
 // glued_periodic_products a doubling of the period (Newton's steps and the
-// powers of E(F)) and glued_defect_products a run of another length; a start row of w points adds
-// glued_start_products of L' log2(L') a doubling of L', L' that of w (its
-// power projection).
-inline double glued_periodic_units(std::int64_t width, std::int64_t period, std::int64_t defects,
+// powers of E(F)); each changed run adds glued_defect_products of the same
+// unit at its own column (its product is as long as the columns below it),
+// and a start row of w points glued_start_products of L' log2(L') a doubling
+// of L', L' that of w (its power projection).
+inline double glued_defect_units(std::int64_t column) {
+  const double l = glued_periodic_length(column);
+  return tuning::glued_defect_products * l * std::log2(l);
+}
+inline double glued_periodic_units(std::int64_t width, std::int64_t period, double defect_units,
                                    std::int64_t start_width) {
   const double l = glued_periodic_length(width);
   double units = l * std::log2(l) *
-                 (tuning::glued_base_products +
-                  tuning::glued_periodic_products * std::log2(static_cast<double>(period)) +
-                  tuning::glued_defect_products * static_cast<double>(defects));
+                     (tuning::glued_base_products +
+                      tuning::glued_periodic_products * std::log2(static_cast<double>(period))) +
+                 defect_units;
   if (start_width > 1) {
     const double s = glued_periodic_length(start_width);
     units += tuning::glued_start_products * s * std::log2(s) * std::log2(s);

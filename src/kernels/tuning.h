@@ -285,11 +285,11 @@ inline constexpr double odd_periodic_bytes_per_unit = 207;
 // --memory`: 103 - 127 on `1 1 0 0 W W`, W = 10^5 - 10^6).
 inline constexpr double odd_periodic_slope_one_bytes_per_unit = 114;
 // ... and this share of a set's odd_periodic_ns_per_unit in time (`bench/tune`,
-// each set: the largest share over `1 1 0 0 W W`, W = 3 10^4 and 10^5: 0.242
-// and 0.278 with avx512, 0.278 and 0.308 with avx2 in two runs on a Zen 4;
-// whole processes, with their start and page faults, 0.36 - 0.40 at W = 10^5 -
-// 10^6).
-inline constexpr double odd_periodic_slope_one_share = 0.3;
+// each set: the largest share over `1 1 0 0 W W`, W = 3 10^4 and 10^5: 0.242,
+// 0.278 and 0.352 with avx512, 0.278, 0.308 and 0.331 with avx2 in three runs
+// on a Zen 4, the last with the odd form's later steps; whole processes, with
+// their start and page faults, 0.36 - 0.40 at W = 10^5 - 10^6).
+inline constexpr double odd_periodic_slope_one_share = 0.35;
 // Periodic stretches glued at runs of other lengths and to starts off the
 // corner (series/glued_walk.h): bytes per point of its products' transforms
 // (the power of two past 2 (W + 2)), 50.5 - 95.5 measured by `bench/tune
@@ -297,17 +297,18 @@ inline constexpr double odd_periodic_slope_one_share = 0.3;
 inline constexpr double glued_periodic_bytes_per_unit = 71;
 // ... and its time in transform units of L log2(L) (engine/cost_model.h):
 // products every box pays, products a doubling of the period (Newton's steps
-// and the powers of E(F)), products a changed run, and products of a start
-// row's L' log2(L') a doubling of L'. `bench/tune`, Zen 4, the larger of the
-// avx512 and avx2 sets: 1.6 / 1.6 (1 2 3 10 100000 200100), 0.3 / 0.273 (the
-// largest over 1 1000 0 0 16000 16000100, 1 120 0 0 100000 12001000 and 1 200
-// 0 0 100000 20001000), 0.0133 / 0.0171 (1 110 0 0 100000 11001000, 32 changed
-// runs), 0.13 / 0.152 (1 100 0 5000000 60000 6001000, a start row of 50,001
+// and the powers of E(F)), products a changed run (of L_j log2(L_j) at its own
+// column), and products of a start row's L' log2(L') a doubling of L'.
+// `bench/tune`, Zen 4, the larger of the avx512 and avx2 sets: 1.0 / 1.12 (1 2
+// 3 10 100000 200100), 0.293 / 0.308 (the largest over 1 1000 0 0 16000
+// 16000100, 1 120 0 0 100000 12001000 and 1 200 0 0 100000 20001000), 0.0607 /
+// 0.0649 (1 1000 0 0 67500 67501000, 398 changed runs, most at columns 67,105 -
+// 67,500), 0.111 / 0.0965 (1 100 0 5000000 60000 6001000, a start row of 50,001
 // points).
-inline constexpr double glued_base_products = 1.6;
-inline constexpr double glued_periodic_products = 0.3;
-inline constexpr double glued_defect_products = 0.017;
-inline constexpr double glued_start_products = 0.15;
+inline constexpr double glued_base_products = 1.12;
+inline constexpr double glued_periodic_products = 0.31;
+inline constexpr double glued_defect_products = 0.065;
+inline constexpr double glued_start_products = 0.111;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -26,8 +26,10 @@ struct period_shape {
   row_run start = {};
 };
 
-// The most runs of another length the pass keeps (more: no period).
-inline constexpr std::size_t max_defects = 256;
+// The most runs of another length the pass keeps (more: no period): each
+// costs the glued form one product (series/glued_walk.h), and past a few
+// thousand the grouped runs are cheaper at any width.
+inline constexpr std::size_t max_defects = 4096;
 
 // The test a run at a time, fed the box's runs bottom first (for a pass that
 // reads them anyway). Exact wherever the rows lie.

@@ -159,15 +159,34 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   // Down the changed blocks: with H = sum over k >= 1 of c_(after + k) t^k,
   // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R')
   // (the - H[1] is c's term 0, which is never read).
+  // Rounding changes runs to a few lengths only: G_d(F) / P is made once for
+  // each (at the longest, the highest block, as the chain goes down), so that
+  // a changed block costs one product.
+  struct kept_kernel {
+    i64 rows, odd;
+    series over_big;  // G_d(F) / P
+  };
+  constexpr std::size_t max_kept = 16;  // bounds their memory at 16 series of W
+  std::vector<kept_kernel> kept;
   series inverse_big;
   for (std::size_t j = defects.size(); j-- > 0;) {
     const block_defect& d = defects[j];
     const i64 m = d.block + 1;  // c' to t^m: for the stretch below and the start row
     if (inverse_big.empty()) inverse_big = ops.inverse(big, m);
+    const kept_kernel* g = nullptr;
+    for (const kept_kernel& x : kept)
+      if (x.rows == d.rows && x.odd == d.odd) g = &x;
+    series made;
+    if (g == nullptr && kept.size() == max_kept) {
+      made = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), inverse_big, m);
+    } else if (g == nullptr) {
+      kept.push_back(
+          {d.rows, d.odd, ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), inverse_big, m)});
+      g = &kept.back();
+    }
     series h(sz(m));  // H / t
     for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
-    series x = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), h, m);
-    c = ops.times(x, inverse_big, m);
+    c = ops.times(g != nullptr ? g->over_big : made, h, m);
     after = d.block - 1 - (j == 0 ? w0 - 1 : defects[j - 1].block);
     poll_stop();
   }

@@ -149,8 +149,9 @@ inline constexpr set_tuning avx512 = {
     // `1 2 0 0 n 2n`, n = 100000 - 316227; the median of the four runs.
     .dc_ns_per_unit = 0.17,
     // bench/tune: each run the largest over R = 3, 101, 1001 at W = 10^4 and
-    // 3 10^4; the median of the four runs.
-    .odd_periodic_ns_per_unit = 91,
+    // 3 10^4. After the odd form's one-sum windows and A-part products, two runs
+    // gave 60.8 and 66.9 (the four runs before them 83.4 - 108, with 91 here).
+    .odd_periodic_ns_per_unit = 64,
 };
 
 // The AVX2 and scalar sets on the AMD EPYC Zen 4 above (family 25, model 17),
@@ -181,8 +182,9 @@ inline constexpr set_tuning zen4_avx2 = {
     // Each run the median over `1 1 0 0 n n`, `10 7 0 0 n n` and `1 2 0 0 n 2n`,
     // n = 100000 - 316227.
     .dc_ns_per_unit = 0.23,
-    // Each run the largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4.
-    .odd_periodic_ns_per_unit = 140,
+    // Each run the largest over R = 3, 101, 1001 at W = 10^4 and 3 10^4; after
+    // the odd form's one-sum windows and A-part products, one run: 86.6.
+    .odd_periodic_ns_per_unit = 87,
 };
 
 inline constexpr set_tuning zen4_scalar = {
@@ -286,10 +288,11 @@ inline constexpr double odd_periodic_bytes_per_unit = 207;
 inline constexpr double odd_periodic_slope_one_bytes_per_unit = 114;
 // ... and this share of a set's odd_periodic_ns_per_unit in time (`bench/tune`,
 // each set: the largest share over `1 1 0 0 W W`, W = 3 10^4 and 10^5: 0.242,
-// 0.278 and 0.352 with avx512, 0.278, 0.308 and 0.331 with avx2 in three runs
-// on a Zen 4, the last with the odd form's later steps; whole processes, with
-// their start and page faults, 0.36 - 0.40 at W = 10^5 - 10^6).
-inline constexpr double odd_periodic_slope_one_share = 0.35;
+// 0.278 with avx512, 0.278, 0.308 with avx2 in two runs on a Zen 4; after the
+// odd form's later steps, whose unit fell more than period 1's cost, 0.352 and
+// 0.466 with avx512 (units 66.9 and 60.8), 0.331 with avx2 (86.6): 0.37 - 0.44
+// of the file's unit of 64 for avx512, 0.33 of its 87 for avx2).
+inline constexpr double odd_periodic_slope_one_share = 0.44;
 // Periodic stretches glued at runs of other lengths and to starts off the
 // corner (series/glued_walk.h): bytes per point of its products' transforms
 // (the power of two past 2 (W + 2)), 50.5 - 95.5 measured by `bench/tune

@@ -15,9 +15,9 @@
 // read). At the bottom the start's row pairs with X: for a start on a corner
 // the count is H[1]; for one w0 points from the boundary the first run leaves
 // N(t) = [u^(w0 - 1 - t)] (1 + u)^o (1 - u)^-rows, and the count is sum_k H[k]
-// <N, [u^(t + 1)] g^k>, one power projection of g (series/project_powers.h). F comes by Newton's steps and every G_d(F) and
-// E(F) by a few powers: O(M(W) (log(R H) + K) + M(w0) log w0) for K changed
-// blocks.
+// <N, [u^(t + 1)] g^k>, one power projection of g (series/project_powers.h).
+// F comes by Newton's steps and every G_d(F) and E(F) by a few powers:
+// O(M(W) (log(R H) + K) + M(w0) log w0) for K changed blocks.
 #pragma once
 
 #include <cstdint>

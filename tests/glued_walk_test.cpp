@@ -185,17 +185,28 @@ INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_nam
 
 // The runs' test: runs of other lengths anywhere between the first and the
 // last, the first of them alone in its length or not, up to max_defects of
-// them (one more: no period).
+// them (one more: no period); a run that opens two columns (no period).
 TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
   struct runs_case {
     std::vector<i64> rows;  // the middle runs' lengths (widths 2, 3, ...)
     std::optional<i64> period;
     std::vector<i64> defect_widths;
+    int skip = -1;  // from this middle run on, one column more (a run opens two)
   };
   std::vector<runs_case> cases = {
-      {{6, 6, 6, 6}, 6, {}},           {{5, 6, 6, 6}, 6, {2}}, {{6, 5, 6, 6}, 6, {3}},
-      {{6, 6, 6, 7}, 6, {5}},          {{6, 7}, 6, {3}},       {{6, 7, 7}, 7, {2}},
-      {{6, 7, 6, 7}, 6, {3, 5}},       {{6, 7, 8}, 6, {3, 4}}, {{5, 6, 6, 5, 6}, 6, {2, 5}},
+      // A run that opens two columns ends the period, of another length or not.
+      {{6, 6, 6, 6}, std::nullopt, {}, 2},
+      {{6, 6, 7, 6}, std::nullopt, {}, 2},
+      {{6, 7, 6, 6}, std::nullopt, {}, 2},
+      {{6, 6, 6, 6}, 6, {}},
+      {{5, 6, 6, 6}, 6, {2}},
+      {{6, 5, 6, 6}, 6, {3}},
+      {{6, 6, 6, 7}, 6, {5}},
+      {{6, 7}, 6, {3}},
+      {{6, 7, 7}, 7, {2}},
+      {{6, 7, 6, 7}, 6, {3, 5}},
+      {{6, 7, 8}, 6, {3, 4}},
+      {{5, 6, 6, 5, 6}, 6, {2, 5}},
       {{7, 7, 6, 6, 6}, 7, {4, 5, 6}},
   };
   // As many as the finder keeps, and one more.
@@ -207,14 +218,15 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
     cases.push_back(c);
   }
   for (const runs_case& c : cases) {
-    const i64 full = static_cast<i64>(c.rows.size()) + 2;
+    const i64 full = static_cast<i64>(c.rows.size()) + 2 + (c.skip >= 0 ? 1 : 0);
     period_finder finder(full);
     std::ostringstream input;
     i64 y = 0;
     finder.add({y, y + 2, 1});  // the first run: any length
     y += 3;
     for (std::size_t j = 0; j < c.rows.size(); ++j) {
-      finder.add({y, y + c.rows[j] - 1, static_cast<i64>(j) + 2});
+      const i64 width = static_cast<i64>(j) + 2 + (c.skip >= 0 && static_cast<int>(j) >= c.skip);
+      finder.add({y, y + c.rows[j] - 1, width});
       y += c.rows[j];
       input << c.rows[j] << ' ';
     }
@@ -281,19 +293,27 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
 }
 
 // Seeded boxes of slope 1 / R (R even, 2 .. 2000) about 2^24, 2^25 and 2^26
-// rows, where binary32 rounding moves corners by the handful, starting on the
-// boundary or up to three columns in: every one the chooser counts in closed
-// form against the other ways.
+// rows, where binary32 rounding moves corners by the handful, and of R = 2 ..
+// 16 at 2^27 - 2^31, where rows come 16 - 256 to a float and some open two
+// columns at once, starting on the boundary or up to three columns in: every
+// one the chooser counts in closed form against the other ways.
 TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2547);
   engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
   engine_options other = glued;
   other.periodic = periodic_rule::never;
-  int closed = 0, several = 0, inside = 0;
-  for (int i = 0; i < 2500; ++i) {
-    const i64 r = 2 * (1 + static_cast<i64>(rng() % 1000)), w = 2 + static_cast<i64>(rng() % 300);
-    const i64 y = (i64{1} << 24) - static_cast<i64>(rng() % static_cast<std::uint64_t>(r * w)) +
-                  static_cast<i64>(rng() % 3) * (i64{1} << 24);
+  int closed = 0, several = 0, inside = 0, high_seen = 0, high_closed = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const bool high = i % 2 == 1;
+    const i64 r = 2 * (1 + static_cast<i64>(rng() % (high ? 8 : 1000))),
+              w = 2 + static_cast<i64>(rng() % (high ? 60 : 300));
+    i64 y = (i64{1} << 24) - static_cast<i64>(rng() % static_cast<std::uint64_t>(r * w)) +
+            static_cast<i64>(rng() % 3) * (i64{1} << 24);
+    if (high) {
+      y = (i64{1} << (27 + rng() % 4)) + static_cast<i64>(rng() % (i64{1} << 26));
+      y = std::min(y, i64{2147483647} - r * (w + 3));
+      if (rng() % 2 == 0) y = -y;
+    }
     const float q = slope(1, static_cast<std::int32_t>(r));
     const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - static_cast<i64>(rng() % 4);
     const i64 e1 = s1 + w,
@@ -305,8 +325,10 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
                     static_cast<std::int32_t>(e1),
                     static_cast<std::int32_t>(e2)};
     const plan chosen = choose(staircase::of(p), glued);
+    high_seen += high;
     if (chosen.how != strategy::periodic) continue;
     ++closed;
+    high_closed += high;
     several += chosen.periodic.defects.size() > 1;
     inside += chosen.periodic.start_width > 1;
     ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
@@ -314,6 +336,10 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
   EXPECT_GT(closed, 1200);
   EXPECT_GT(several, 400);
   EXPECT_GT(inside, 600);
+  // Up there most boxes open two columns in a run somewhere and have no period:
+  // they must not be counted as if they had one.
+  EXPECT_GT(high_seen, 2000);
+  EXPECT_GT(high_closed, 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void period_finder::add(const row_run& r) {
         period_ = r.rows();  // the first was the other one
         defects_.assign(1, early_[0]);
       } else if (r.rows() != period_) {
-        regular_ = defects_.size() < max_defects;
+        regular_ = regular_ && defects_.size() < max_defects;
         if (regular_) defects_.push_back(r);
       }
     }

@@ -722,6 +722,11 @@ void measure_memory(const kernel_set& k) {
                                                glued_periodic_length(100001)),
                                 bytes_per_unit({1, 200, 0, 0, 100000, 20001000}, periodic, base,
                                                glued_periodic_length(100001))});
+  // A start row of 50,001 points: beyond the file's figure for its 60,001 columns.
+  const memory_fit glued_start = fit(
+      {bytes_per_unit({1, 100, 0, 5000000, 60000, 6001000}, periodic,
+                      base + tuning::glued_periodic_bytes_per_unit * glued_periodic_length(60001),
+                      glued_periodic_length(50001))});
   const memory_fit odd_one = fit(
       {bytes_per_unit({1, 1, 0, 0, 100000, 100000}, periodic, base, odd_periodic_length(100001)),
        bytes_per_unit({1, 1, 0, 0, 300000, 300000}, periodic, base, odd_periodic_length(300001)),
@@ -747,6 +752,7 @@ void measure_memory(const kernel_set& k) {
   line("odd_periodic_slope_one_bytes_per_unit", odd_one,
        tuning::odd_periodic_slope_one_bytes_per_unit);
   line("glued_periodic_bytes_per_unit", glued, tuning::glued_periodic_bytes_per_unit);
+  line("glued_start_bytes_per_unit", glued_start, tuning::glued_start_bytes_per_unit);
 }
 
 }  // namespace

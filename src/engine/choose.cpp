@@ -57,7 +57,7 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
   }
   p.ns = k.tuning.transform_unit *
          glued_periodic_units(width, shape.period, defect_units, start_width);
-  p.bytes = glued_periodic_bytes(width);
+  p.bytes = glued_periodic_bytes(width, start_width);
   return p;
 }
 

@@ -49,8 +49,11 @@ inline double odd_periodic_length(std::int64_t width) {
 inline double glued_periodic_length(std::int64_t width) {
   return std::exp2(std::ceil(std::log2(2.0 * static_cast<double>(width + 2))));
 }
-inline double glued_periodic_bytes(std::int64_t width) {
-  return tuning::glued_periodic_bytes_per_unit * glued_periodic_length(width);
+// A start row of more than one point adds its power projection's products.
+inline double glued_periodic_bytes(std::int64_t width, std::int64_t start_width) {
+  return tuning::glued_periodic_bytes_per_unit * glued_periodic_length(width) +
+         (start_width > 1 ? tuning::glued_start_bytes_per_unit * glued_periodic_length(start_width)
+                          : 0.0);
 }
 inline double odd_periodic_bytes(std::int64_t width, std::int64_t period) {
   return (period == 1 ? tuning::odd_periodic_slope_one_bytes_per_unit

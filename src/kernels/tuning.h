@@ -295,9 +295,14 @@ inline constexpr double odd_periodic_slope_one_bytes_per_unit = 114;
 inline constexpr double odd_periodic_slope_one_share = 0.44;
 // Periodic stretches glued at runs of other lengths and to starts off the
 // corner (series/glued_walk.h): bytes per point of its products' transforms
-// (the power of two past 2 (W + 2)), 50.5 - 95.5 measured by `bench/tune
-// --memory` on three boxes with one moved corner.
+// (the power of two past 2 (W + 2)). `bench/tune --memory` on three boxes with
+// one moved corner: 50.5 - 95.5, then 40.7 - 83.5 (middle 58.3) after the
+// kept kernels; 71 stays for those kernels (up to 16 series of W) on boxes
+// with many changed runs.
 inline constexpr double glued_periodic_bytes_per_unit = 71;
+// ... and per point of the start row's (the power of two past 2 (w0 + 2)): a
+// start row of 50,001 points beyond what the figure above gives its box, 78.2.
+inline constexpr double glued_start_bytes_per_unit = 78;
 // ... and its time in transform units of L log2(L) (engine/cost_model.h):
 // products every box pays, products a doubling of the period (Newton's steps
 // and the powers of E(F)), products a changed run (of L_j log2(L_j) at its own

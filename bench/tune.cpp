@@ -242,13 +242,13 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   glued_figures g;
   engine_options closed{.kernels = &k, .periodic = periodic_rule::always};
   engine_options other{.kernels = &k, .periodic = periodic_rule::never};
-  // Seconds a count, in units of unit L log2(L), or -1 where the form is not taken.
-  const auto units_of = [&](const problem& p, std::size_t& defects) {
-    const plan chosen = choose(staircase::of(p), closed);
+  // Seconds a count, in units of unit L log2(L), or -1 where the form is not
+  // taken; `chosen` gets the plan.
+  const auto units_of = [&](const problem& p, plan& chosen) {
+    chosen = choose(staircase::of(p), closed);
     if (chosen.how != strategy::periodic ||
         (chosen.periodic.defects.empty() && chosen.periodic.start_width == 1))
       return -1.0;
-    defects = chosen.periodic.defects.size();
     const std::uint32_t got = periodic_glued_count(chosen.periodic, *k.series);
     if (p.e1 <= 16000 && got != count_paths(p, other)) {
       std::fprintf(stderr, "tune: the glued form disagrees on 1 %d 0 0 %d %d\n", p.n, p.e1, p.e2);
@@ -260,30 +260,27 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     return s * 1e9 / (unit * l * std::log2(l));
   };
   // Period 2 from a start 3 points wide: what every box pays.
-  std::size_t defects = 0;
-  g.base = std::max(0.0, units_of(problem{1, 2, 3, 10, 100000, 200100}, defects));
+  plan chosen{};
+  g.base = std::max(0.0, units_of(problem{1, 2, 3, 10, 100000, 200100}, chosen));
   for (const problem& p :
        {problem{1, 1000, 0, 0, 16000, 16000100}, problem{1, 120, 0, 0, 100000, 12001000},
         problem{1, 200, 0, 0, 100000, 20001000}}) {
-    const double u = units_of(p, defects);
+    const double u = units_of(p, chosen);
     if (u > 0)
       g.per_doubling = std::max(g.per_doubling, (u - g.base) / std::log2(static_cast<double>(p.n)));
   }
   // 395 runs of 999 or 1001 rows at columns 67,105 - 67,500 (and three below).
-  const problem many{1, 1000, 0, 0, 67500, 67501000};
-  const plan many_plan = choose(staircase::of(many), closed);
-  const double u = units_of(many, defects);
+  const double u = units_of(problem{1, 1000, 0, 0, 67500, 67501000}, chosen);
   if (u > 0) {
     const double l = glued_periodic_length(67501);
     double at_columns = 0;  // sum of L_j log2(L_j)
-    for (const block_defect& d : many_plan.periodic.defects)
+    for (const block_defect& d : chosen.periodic.defects)
       at_columns += glued_defect_units(d.block) / tuning::glued_defect_products;
     g.per_defect = std::max(
         0.0, (u - g.base - g.per_doubling * std::log2(1000.0)) * l * std::log2(l) / at_columns);
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
-  const problem wide{1, 100, 0, 5000000, 60000, 6001000};
-  const double v = units_of(wide, defects);
+  const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);
   if (v > 0) {
     const double l = glued_periodic_length(60001), s = glued_periodic_length(50001);
     g.per_start = std::max(0.0, (v - g.base - g.per_doubling * std::log2(100.0)) * l *

@@ -24,36 +24,31 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "series/periodic_walk.h"
+#include "series/short_names.h"
 #include "support/per_set.h"
 #include "support/reference.h"
 
 namespace pathcount {
 namespace {
 
-using i64 = std::int64_t;
-using u32 = std::uint32_t;
 using series = std::vector<u32>;
 
-std::size_t at(i64 i) {
-  return static_cast<std::size_t>(i);
-}
-
 series schoolbook(const series& a, const series& b, i64 n) {
-  series c(at(n), 0u);
+  series c(sz(n), 0u);
   for (i64 i = 0; i < n && i < static_cast<i64>(a.size()); ++i)
     for (i64 j = 0; i + j < n && j < static_cast<i64>(b.size()); ++j)
-      c[at(i + j)] += a[at(i)] * b[at(j)];
+      c[sz(i + j)] += a[sz(i)] * b[sz(j)];
   return c;
 }
 
 // (1 + u)^a (1 - u)^-b to n terms, by Pascal's rule (b >= 0).
 series kernel(i64 a, i64 b, i64 n) {
-  series x(at(n), 0u);
+  series x(sz(n), 0u);
   x[0] = 1;
   for (i64 s = 0; s < a; ++s)
-    for (i64 j = n - 1; j >= 1; --j) x[at(j)] += x[at(j - 1)];
+    for (i64 j = n - 1; j >= 1; --j) x[sz(j)] += x[sz(j - 1)];
   for (i64 s = 0; s < b; ++s)
-    for (i64 j = 1; j < n; ++j) x[at(j)] += x[at(j - 1)];
+    for (i64 j = 1; j < n; ++j) x[sz(j)] += x[sz(j - 1)];
   return x;
 }
 
@@ -63,21 +58,21 @@ series kernel(i64 a, i64 b, i64 n) {
 // E[t + 1].
 u32 walk(const periodic_box& b) {
   const i64 n = b.width - 1, len = b.width + 2;
-  std::vector<series> kernels(at(n + 1), kernel(b.period / 2, b.period, len));
-  for (const block_defect& d : b.defects) kernels[at(d.block)] = kernel(d.odd, d.rows, len);
+  std::vector<series> kernels(sz(n + 1), kernel(b.period / 2, b.period, len));
+  for (const block_defect& d : b.defects) kernels[sz(d.block)] = kernel(d.odd, d.rows, len);
   const series top = kernel(b.odd_above, b.above, len);
   const series first = kernel(b.start_odd, b.start_rows, b.start_width);
-  series state(at(b.start_width));
-  for (i64 t = 0; t < b.start_width; ++t) state[at(t)] = first[at(b.start_width - 1 - t)];
+  series state(sz(b.start_width));
+  for (i64 t = 0; t < b.start_width; ++t) state[sz(t)] = first[sz(b.start_width - 1 - t)];
   for (i64 k = b.start_width; k <= n; ++k) {
-    const series& g = kernels[at(k)];
+    const series& g = kernels[sz(k)];
     series next(state.size() + 1, 0u);
     for (i64 t = 0; t < static_cast<i64>(state.size()); ++t)
-      for (i64 to = 0; to <= t + 1; ++to) next[at(to)] += state[at(t)] * g[at(t + 1 - to)];
+      for (i64 to = 0; to <= t + 1; ++to) next[sz(to)] += state[sz(t)] * g[sz(t + 1 - to)];
     state = next;
   }
   u32 count = 0;
-  for (i64 t = 0; t < static_cast<i64>(state.size()); ++t) count += state[at(t)] * top[at(t + 1)];
+  for (i64 t = 0; t < static_cast<i64>(state.size()); ++t) count += state[sz(t)] * top[sz(t + 1)];
   return count;
 }
 
@@ -99,19 +94,19 @@ TEST_P(GluedWalk, FirstPassageSolvesItsEquation) {
   for (const i64 r : {2, 4, 120, 1000}) {
     for (const i64 n : {1, 2, 3, 4, 17, 64, 65, 300, 1100}) {
       if (r == 1000 && n > 300) continue;  // the check's powers are schoolbook
-      series f(at(n));
+      series f(sz(n));
       first_passage_series(r, n, f.data(), set_series());
       series one_minus(f.size()), one_plus(f.size());
       for (i64 j = 0; j < n; ++j) {
-        one_minus[at(j)] = (j == 0 ? 1u : 0u) - f[at(j)];
-        one_plus[at(j)] = (j == 0 ? 1u : 0u) + f[at(j)];
+        one_minus[sz(j)] = (j == 0 ? 1u : 0u) - f[sz(j)];
+        one_plus[sz(j)] = (j == 0 ? 1u : 0u) + f[sz(j)];
       }
-      series left = f, right(at(n), 0u);
+      series left = f, right(sz(n), 0u);
       for (i64 s = 0; s < r; ++s) left = schoolbook(left, one_minus, n);
-      series p(at(n), 0u);
+      series p(sz(n), 0u);
       p[0] = 1;
       for (i64 s = 0; s < r / 2; ++s) p = schoolbook(p, one_plus, n);
-      for (i64 j = 1; j < n; ++j) right[at(j)] = p[at(j - 1)];
+      for (i64 j = 1; j < n; ++j) right[sz(j)] = p[sz(j - 1)];
       ASSERT_EQ(f[0], 0u);
       ASSERT_EQ(left, right) << "R = " << r << ", n = " << n << " with " << set().name;
     }
@@ -240,7 +235,7 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
     for (std::size_t j = 0; j < c.defect_widths.size(); ++j) {
       const row_run& d = shape->defects[j];
       EXPECT_EQ(d.width, c.defect_widths[j]) << input.str();
-      EXPECT_EQ(d.rows(), c.rows[at(c.defect_widths[j] - 2)]) << input.str();
+      EXPECT_EQ(d.rows(), c.rows[sz(c.defect_widths[j] - 2)]) << input.str();
     }
   }
 }

@@ -19,25 +19,20 @@
 
 #include "kernels/kernels.h"
 #include "series/product.h"
+#include "series/short_names.h"
 #include "support/per_set.h"
 
 namespace pathcount {
 namespace {
 
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
 using series = std::vector<u32>;
-
-std::size_t at(i64 i) {
-  return static_cast<std::size_t>(i);
-}
 
 // out[j] = <w, g^j mod x^n> for j < m, the powers one after another, each by
 // schoolbook (`products` false) or by multiply_truncated of the best set
 // (checked on its own in product_test.cpp), for the sizes schoolbook is too slow for.
 series reference(const series& w, const series& g, i64 m, bool products) {
   const i64 n = static_cast<i64>(w.size());
-  series out(at(m), 0u), power(at(n), 0u), next(at(n));
+  series out(sz(m), 0u), power(sz(n), 0u), next(sz(n));
   if (n > 0) power[0] = 1;
   for (i64 j = 0; j < m; ++j) {
     if (j > 0 && products) {
@@ -46,12 +41,12 @@ series reference(const series& w, const series& g, i64 m, bool products) {
     } else if (j > 0) {
       std::fill(next.begin(), next.end(), 0u);
       for (i64 a = 0; a < n; ++a)
-        for (i64 b = 0; a + b < n; ++b) next[at(a + b)] += power[at(a)] * g[at(b)];
+        for (i64 b = 0; a + b < n; ++b) next[sz(a + b)] += power[sz(a)] * g[sz(b)];
       power.swap(next);
     }
     u32 dot = 0;
-    for (i64 i = 0; i < n; ++i) dot += w[at(i)] * power[at(i)];
-    out[at(j)] = dot;
+    for (i64 i = 0; i < n; ++i) dot += w[sz(i)] * power[sz(i)];
+    out[sz(j)] = dot;
   }
   return out;
 }
@@ -78,21 +73,21 @@ struct problem {
 
 // w and g of n terms, g[0] = 0; the random kinds have 0xFFFFFFFF and 0 at their ends.
 problem make_problem(i64 n, values v, std::mt19937_64& rng) {
-  problem p{series(at(n)), series(at(n))};
+  problem p{series(sz(n)), series(sz(n))};
   for (i64 i = 0; i < n; ++i) {
     const u32 r = static_cast<u32>(rng()), s = static_cast<u32>(rng());
     switch (v) {
       case values::random:
       case values::g1_zero:
-        p.w[at(i)] = r;
-        p.g[at(i)] = s;
+        p.w[sz(i)] = r;
+        p.g[sz(i)] = s;
         break;
       case values::all_ones:
-        p.w[at(i)] = p.g[at(i)] = 0xFFFFFFFFu;
+        p.w[sz(i)] = p.g[sz(i)] = 0xFFFFFFFFu;
         break;
       case values::sparse:
-        p.w[at(i)] = r % 8 == 0 ? s : 0u;
-        p.g[at(i)] = s % 8 == 0 ? (r % 2 == 0 ? 1u : 0xFFFFFFFFu) : 0u;
+        p.w[sz(i)] = r % 8 == 0 ? s : 0u;
+        p.g[sz(i)] = s % 8 == 0 ? (r % 2 == 0 ? 1u : 0xFFFFFFFFu) : 0u;
         break;
     }
   }
@@ -100,8 +95,8 @@ problem make_problem(i64 n, values v, std::mt19937_64& rng) {
     p.g[0] = 0;
     if (v != values::all_ones) {
       p.w[0] = 0xFFFFFFFFu;
-      p.w[at(n - 1)] = 0;
-      p.g[at(n - 1)] = 0xFFFFFFFFu;
+      p.w[sz(n - 1)] = 0;
+      p.g[sz(n - 1)] = 0xFFFFFFFFu;
     }
   }
   if (n > 1 && v == values::g1_zero) p.g[1] = 0;
@@ -125,7 +120,7 @@ const method_case methods[] = {
     {"halving, reflections to 2^12", false, projection_method::halving, 12}};
 
 series compute(const method_case& c, const problem& p, i64 m, const series_kernels& k) {
-  series out(at(m), 0xDEADBEEFu);
+  series out(sz(m), 0xDEADBEEFu);
   const i64 n = static_cast<i64>(p.w.size());
   if (c.automatic) {
     project_powers(p.w.data(), p.g.data(), n, m, out.data(), k);
@@ -211,13 +206,13 @@ TEST_P(ProjectPowers, SizesStraddlingTheSwitches) {
 
 // g = x (1 - x)^R (1 + x)^(-R/2) mod x^n, one factor at a time.
 series structured(i64 n, i64 r) {
-  series s(at(n), 0u);
+  series s(sz(n), 0u);
   s[0] = 1;
   for (i64 t = 0; t < r; ++t)
-    for (i64 i = n - 1; i >= 1; --i) s[at(i)] -= s[at(i - 1)];
+    for (i64 i = n - 1; i >= 1; --i) s[sz(i)] -= s[sz(i - 1)];
   for (i64 t = 0; t < r / 2; ++t)
-    for (i64 i = 1; i < n; ++i) s[at(i)] -= s[at(i - 1)];
-  series g(at(n), 0u);
+    for (i64 i = 1; i < n; ++i) s[sz(i)] -= s[sz(i - 1)];
+  series g(sz(n), 0u);
   std::copy(s.begin(), s.end() - 1, g.begin() + 1);
   return g;
 }
@@ -257,7 +252,7 @@ TEST_P(ProjectPowers, EvenPartsByReflection) {
   const i64 lengths[] = {1,  2,  3,  4,   7,   8,   9,    15,   16,   17,   31,    32,   33,
                          63, 64, 65, 255, 256, 257, 1023, 1024, 1025, 4097, 65536, 65537};
   const auto random = [&rng](i64 n, bool ones) {
-    series s(at(n));
+    series s(sz(n));
     for (u32& x : s) x = ones ? 0xFFFFFFFFu : static_cast<u32>(rng());
     return s;
   };
@@ -268,24 +263,24 @@ TEST_P(ProjectPowers, EvenPartsByReflection) {
         if (na < 1) continue;
         const bool ones = round++ % 3 == 1;
         const series c = random(nc, ones), a = random(na, ones);
-        series c_minus = c, a_shifted(at(shift), 0u);
-        for (i64 i = 1; i < nc; i += 2) c_minus[at(i)] = 0u - c_minus[at(i)];
+        series c_minus = c, a_shifted(sz(shift), 0u);
+        for (i64 i = 1; i < nc; i += 2) c_minus[sz(i)] = 0u - c_minus[sz(i)];
         a_shifted.insert(a_shifted.end(), a.begin(), a.end());
         const i64 half = (i64{1} << reflection_log(nc)) / 2;
-        series self_full(at(2 * half)), other_full(at(2 * half));
+        series self_full(sz(2 * half)), other_full(sz(2 * half));
         multiply_window(c.data(), nc, c_minus.data(), nc, 0, 2 * half, self_full.data(),
                         *best_kernel_set().series);
         multiply_window(a_shifted.data(), shift + na, c_minus.data(), nc, 0, 2 * half,
                         other_full.data(), *best_kernel_set().series);
-        series want_self(at(half)), want_other(at(half));
+        series want_self(sz(half)), want_other(sz(half));
         for (i64 t = 0; t < half; ++t) {
-          want_self[at(t)] = self_full[at(2 * t)];
-          want_other[at(t)] = other_full[at(2 * t)];
+          want_self[sz(t)] = self_full[sz(2 * t)];
+          want_other[sz(t)] = other_full[sz(2 * t)];
         }
         const i64 cut = 1 + static_cast<i64>(rng() % static_cast<std::uint64_t>(half));
         for (const auto& [self_count, other_count] :
              {std::pair<i64, i64>{half, half}, std::pair<i64, i64>{cut, half - cut / 2}}) {
-          series self(at(self_count), 0xDEADBEEFu), other(at(other_count), 0xDEADBEEFu);
+          series self(sz(self_count), 0xDEADBEEFu), other(sz(other_count), 0xDEADBEEFu);
           even_parts_by_reflection(c.data(), nc, a.data(), na, shift, self_count, self.data(),
                                    other_count, other.data(), set_series());
           std::ostringstream what;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "control/stop.h"
@@ -66,6 +67,13 @@ series shifted(const series& x, i64 n) {
   return out;
 }
 
+// 1 - x.
+series one_minus(const series& x) {
+  series out(x.size());
+  for (std::size_t j = 0; j < x.size(); ++j) out[j] = (j == 0 ? 1u : 0u) - x[j];
+  return out;
+}
+
 // v = (1 + F) / (1 - F)^2 mod t^n, F = t v^(R/2): Newton's steps on
 // psi(v) = v (1 - X)^2 - 1 - X, X = t v^(R/2), whose derivative
 // (1 - X)^2 - (R/2) t v^(R/2 - 1) (2 v (1 - X) + 1) is 1 at t = 0.
@@ -79,8 +87,7 @@ series solve_v(i64 period, i64 n, const series_ops& ops) {
     v.resize(sz(next), 0u);
     const series below = ops.power(v, static_cast<std::uint64_t>(half - 1), next);  // v^(R/2-1)
     const series x = shifted(half == 1 ? v : ops.times(below, v, next), next);      // X
-    series one_less(sz(next));                                                      // 1 - X
-    for (i64 j = 0; j < next; ++j) one_less[sz(j)] = (j == 0 ? 1u : 0u) - x[sz(j)];
+    const series one_less = one_minus(x);
     const series square = ops.times(one_less, one_less, next);
     const series v_square = ops.times(v, square, next);
     series psi(sz(h));  // psi's terms m .. next - 1
@@ -126,9 +133,9 @@ void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* ou
                           const series_kernels& k) {
   assert(period >= 2 && period % 2 == 0 && n >= 1);
   const series_ops ops(k);
-  const series v = solve_v(period, n, ops);
-  const series f = shifted(ops.power(v, static_cast<std::uint64_t>(period / 2), n), n);
-  for (i64 j = 0; j < n; ++j) out[j] = f[sz(j)];
+  const series f =
+      shifted(ops.power(solve_v(period, n, ops), static_cast<std::uint64_t>(period / 2), n), n);
+  std::copy(f.begin(), f.end(), out);
 }
 
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k) {
@@ -148,9 +155,7 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   const series v = solve_v(r, precision, ops);
   poll_stop();
   const series big = ops.power(v, static_cast<std::uint64_t>(half), precision);
-  series one_less(sz(precision));  // 1 - F
-  for (i64 j = 0; j < precision; ++j)
-    one_less[sz(j)] = (j == 0 ? 1u : 0u) - (j == 0 ? 0u : big[sz(j - 1)]);
+  const series one_less = one_minus(shifted(big, precision));  // 1 - F
   const powers_of pw{ops, v, big, one_less, half};
   // c = E(F) - 1 (its term 0 is never read), the last stretch's `after` blocks.
   series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
@@ -173,20 +178,20 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     const block_defect& d = defects[j];
     const i64 m = d.block + 1;  // c' to t^m: for the stretch below and the start row
     if (inverse_big.empty()) inverse_big = ops.inverse(big, m);
-    const kept_kernel* g = nullptr;
+    const series* g = nullptr;
     for (const kept_kernel& x : kept)
-      if (x.rows == d.rows && x.odd == d.odd) g = &x;
+      if (x.rows == d.rows && x.odd == d.odd) g = &x.over_big;
     series made;
-    if (g == nullptr && kept.size() == max_kept) {
+    if (g == nullptr) {
       made = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), inverse_big, m);
-    } else if (g == nullptr) {
-      kept.push_back(
-          {d.rows, d.odd, ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), inverse_big, m)});
-      g = &kept.back();
+      if (kept.size() < max_kept) {
+        kept.push_back({d.rows, d.odd, std::move(made)});
+        g = &kept.back().over_big;
+      }
     }
     series h(sz(m));  // H / t
     for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
-    c = ops.times(g != nullptr ? g->over_big : made, h, m);
+    c = ops.times(g != nullptr ? *g : made, h, m);
     after = d.block - 1 - (j == 0 ? w0 - 1 : defects[j - 1].block);
     poll_stop();
   }

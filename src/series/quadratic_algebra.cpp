@@ -102,13 +102,7 @@ void quadratic_algebra::multiply_by_products(const quad_element& x, const quad_e
   }
 }
 
-void quadratic_algebra::multiply(const quad_element& x, const quad_element& y, quad_element& out) {
-  assert(sz(n_) == x.a.size() && sz(n_) == x.b.size() && sz(n_) == y.a.size() &&
-         sz(n_) == y.b.size());
-  if (!spectra_) {
-    multiply_by_products(x, y, out);
-    return;
-  }
+void quadratic_algebra::assign_factors(const quad_element& x, const quad_element& y) {
   xa_.assign(x.a.data(), n_, 0, log_, side::left, *k_);
   xb_.assign(x.b.data(), n_, 0, log_, side::left, *k_);
   ya_.assign(y.a.data(), n_, 0, log_, side::right, *k_);
@@ -116,6 +110,16 @@ void quadratic_algebra::multiply(const quad_element& x, const quad_element& y, q
   const spectrum* bb[2] = {&xb_, &yb_};
   window_of_sum(bb, 1, 0, n_, bb_row_.data(), *k_);
   bb_.assign(bb_row_.data(), n_, 0, log_, side::right, *k_);
+}
+
+void quadratic_algebra::multiply(const quad_element& x, const quad_element& y, quad_element& out) {
+  assert(sz(n_) == x.a.size() && sz(n_) == x.b.size() && sz(n_) == y.a.size() &&
+         sz(n_) == y.b.size());
+  if (!spectra_) {
+    multiply_by_products(x, y, out);
+    return;
+  }
+  assign_factors(x, y);
   out.a.resize(sz(n_));
   out.b.resize(sz(n_));
   const spectrum* a[4] = {&xa_, &ya_, &minus_e2_, &bb_};
@@ -136,13 +140,7 @@ void quadratic_algebra::multiply_a(const quad_element& x, const quad_element& y,
     for (i64 j = 0; j < n_; ++j) out[sz(j)] = t0_[sz(j)] + t1_[sz(j)];
     return;
   }
-  xa_.assign(x.a.data(), n_, 0, log_, side::left, *k_);
-  xb_.assign(x.b.data(), n_, 0, log_, side::left, *k_);
-  ya_.assign(y.a.data(), n_, 0, log_, side::right, *k_);
-  yb_.assign(y.b.data(), n_, 0, log_, side::right, *k_);
-  const spectrum* bb[2] = {&xb_, &yb_};
-  window_of_sum(bb, 1, 0, n_, bb_row_.data(), *k_);
-  bb_.assign(bb_row_.data(), n_, 0, log_, side::right, *k_);
+  assign_factors(x, y);
   out.resize(sz(n_));
   const spectrum* a[4] = {&xa_, &ya_, &minus_e2_, &bb_};
   window_of_sum(a, 2, 0, n_, out.data(), *k_);

@@ -77,6 +77,8 @@ class quadratic_algebra {
   // The product's parts from x_a y_a, x_b y_b and (x_a + x_b)(y_a + y_b), by
   // products of series alone (short series, where the transform does not pay).
   void multiply_by_products(const quad_element& x, const quad_element& y, quad_element& out);
+  // The spectra of x and y, and of x_b y_b, for a product on the kept spectra.
+  void assign_factors(const quad_element& x, const quad_element& y);
 
   std::int64_t n_;
   const series_kernels* k_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernels/kernels.h"
+#include "random_series.h"
 #include "series/product.h"
 #include "series/project_powers.h"
 
@@ -25,12 +26,7 @@ using pathcount::series_kernels;
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-std::vector<u32> random_series(i64 n, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<u32> s(static_cast<std::size_t>(n));
-  for (u32& x : s) x = static_cast<u32>(rng());
-  return s;
-}
+using pathcount::bench::random_series;
 
 // The plain method's work, about sum over j < min(m, n) of a product of n - j terms:
 // run (as a baseline or a check) only while that is at most this many terms squared.

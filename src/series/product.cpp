@@ -139,6 +139,18 @@ void inverse_with_forward_roots(u32* x, i64 n, const root_tables& t, int prime,
   k.inverse(x, n, t.forward[prime].data(), primes[prime]);
 }
 
+// x[0, n) = the forward transform of z^shift s c mod p, s of ns terms, for the
+// prime: c = R^2 mod p gives s in Montgomery form (s R), scale_for gives s / n.
+// Preconditions: shift + ns <= n; x holds n values apart from s.
+void forward_of(u32* x, i64 n, const u32* s, i64 ns, i64 shift, u32 c, const root_tables& t,
+                int prime, const series_kernels& k) {
+  const ntt_prime& q = primes[prime];
+  std::fill(x, x + shift, 0u);
+  k.mul_const(x + shift, s, ns, c, q);
+  std::fill(x + shift + ns, x + n, 0u);
+  k.forward(x, n, t.forward[prime].data(), q);
+}
+
 // dst[j] = cyclic coefficient first + j of the inverse transform x of length n.
 void read_inverse(const u32* x, i64 n, i64 first, i64 count, u32* dst) {
   const i64 mask = n - 1;
@@ -251,9 +263,7 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
-    k.mul_const(x, a, na, q.r2, q);  // a R mod p
-    std::fill(x + na, x + n, 0u);
-    k.forward(x, n, tables->forward[i].data(), q);
+    forward_of(x, n, a, na, 0, q.r2, *tables, i, k);  // a R mod p
     if (square) {
       // F(a R) squared is F(a)^2 R; one pass by the plain 1 / n (its Montgomery
       // form scale_for, times 1 / R) makes it F(a)^2 / n, what the two scaled
@@ -261,9 +271,7 @@ void transform_window(const u32* a, i64 na, const u32* b, i64 nb, i64 first, i64
       k.pointwise(x, x, n, q);
       k.mul_const(x, x, n, series_ops::mont_mul(scale_for(log_n, q), 1, q), q);
     } else {
-      k.mul_const(y, b, nb, scale_for(log_n, q), q);  // b / n mod p
-      std::fill(y + nb, y + n, 0u);
-      k.forward(y, n, tables->forward[i].data(), q);
+      forward_of(y, n, b, nb, 0, scale_for(log_n, q), *tables, i, k);  // b / n mod p
       k.pointwise(x, y, n, q);
     }
     inverse_with_forward_roots(x, n, *tables, i, k);
@@ -425,9 +433,8 @@ fixed_factor::fixed_factor(const u32* b, i64 nb, i64 max_na, const series_kernel
     const auto tables = tables_for(log_size_);
     for (int i = 0; i < 3; ++i) {
       const ntt_prime& q = primes[i];
-      b_hat_[i].assign(static_cast<std::size_t>(n), 0u);
-      k_->mul_const(b_hat_[i].data(), b_.data(), nb, scale_for(log_size_, q), q);
-      k_->forward(b_hat_[i].data(), n, tables->forward[i].data(), q);
+      b_hat_[i].resize(static_cast<std::size_t>(n));
+      forward_of(b_hat_[i].data(), n, b_.data(), nb, 0, scale_for(log_size_, q), *tables, i, *k_);
     }
   }
 }
@@ -453,9 +460,7 @@ void fixed_factor::multiply_window(const u32* a, i64 na, i64 first, i64 count, u
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
-    k_->mul_const(x, a, na, q.r2, q);
-    std::fill(x + na, x + n, 0u);
-    k_->forward(x, n, tables->forward[i].data(), q);
+    forward_of(x, n, a, na, 0, q.r2, *tables, i, *k_);
     k_->pointwise(x, b_hat_[i].data(), n, q);
     inverse_with_forward_roots(x, n, *tables, i, *k_);
     if (i < 2) read_inverse(x, n, first, inside, residues + i * inside);
@@ -483,10 +488,8 @@ void spectrum::assign(const u32* s, i64 n, i64 shift, int log_length, side role,
     const ntt_prime& q = primes[i];
     std::vector<u32>& x = residues_[i];
     x.resize(static_cast<std::size_t>(size));
-    std::fill(x.begin(), x.begin() + shift, 0u);
-    std::fill(x.begin() + shift + n, x.end(), 0u);
-    k.mul_const(x.data() + shift, s, n, role == side::left ? q.r2 : scale_for(log_length, q), q);
-    k.forward(x.data(), size, tables->forward[i].data(), q);
+    forward_of(x.data(), size, s, n, shift, role == side::left ? q.r2 : scale_for(log_length, q),
+               *tables, i, k);
   }
 }
 
@@ -572,13 +575,8 @@ void even_parts_by_reflection(const u32* c, i64 nc, const u32* a, i64 na, i64 sh
   for (int i = 0; i < 3; ++i) {
     poll_stop();
     const ntt_prime& q = primes[i];
-    k.mul_const(cx, c, nc, q.r2, q);  // c R mod p
-    std::fill(cx + nc, cx + n, 0u);
-    k.forward(cx, n, tables->forward[i].data(), q);
-    std::fill(ax, ax + shift, 0u);
-    k.mul_const(ax + shift, a, na, scale_for(log_n, q), q);  // a / n mod p
-    std::fill(ax + shift + na, ax + n, 0u);
-    k.forward(ax, n, tables->forward[i].data(), q);
+    forward_of(cx, n, c, nc, 0, q.r2, *tables, i, k);                     // c R mod p
+    forward_of(ax, n, a, na, shift, scale_for(log_n, q), *tables, i, k);  // a / n mod p
     // other: (A(x) C(-x) + A(-x) C(x)) / n, the pairs' A_even C_odd + A_odd C_even.
     u32* const c_even = split;
     u32* const c_odd = split + half;

@@ -60,6 +60,12 @@ u32 walk(const periodic_box& b) {
   const i64 n = b.width - 1, len = b.width + 2;
   std::vector<series> kernels(sz(n + 1), kernel(b.period / 2, b.period, len));
   for (const block_defect& d : b.defects) kernels[sz(d.block)] = kernel(d.odd, d.rows, len);
+  for (const block_stretch& s : b.stretches) {
+    for (i64 j = 0; j < s.blocks; ++j) {
+      const block_kernel& g = s.pattern[sz(j) % s.pattern.size()];
+      kernels[sz(s.first + j)] = kernel(g.odd, g.rows, len);
+    }
+  }
   const series top = kernel(b.odd_above, b.above, len);
   const series first = kernel(b.start_odd, b.start_rows, b.start_width);
   series state(sz(b.start_width));
@@ -83,6 +89,10 @@ std::string text(const periodic_box& b) {
     << b.start_odd << " odd), changed blocks";
   for (const block_defect& d : b.defects)
     s << ' ' << d.block << " (" << d.rows << " rows, " << d.odd << " odd)";
+  for (const block_stretch& r : b.stretches) {
+    s << ", blocks " << r.first << " .. " << r.first + r.blocks - 1 << " repeating";
+    for (const block_kernel& g : r.pattern) s << ' ' << g.rows << '/' << g.odd;
+  }
   return s.str();
 }
 
@@ -174,6 +184,75 @@ TEST_P(GluedWalk, MatchesTheWalkOnSeededCases) {
   EXPECT_GT(wide, 150);
   EXPECT_GT(wide_alone, 30);
   EXPECT_GT(distinct, 15);
+}
+
+// Seeded cases with stretches of repeating blocks (periods 1 .. 8 and 16,
+// rows and odd ones moved from R and R / 2 by up to 4 and adding up to a
+// period's), one to three of them with changed blocks between, beside and
+// without, a start on a corner or a first run inside; widths up to 60, and a
+// few of 150 - 500 where a stretch passes the quadratic leaf.
+TEST_P(GluedWalk, StretchesOfRepeatingBlocksMatchTheWalk) {
+  std::mt19937_64 rng(2555);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  const i64 periods[] = {2, 4, 6, 10, 100};
+  int adjacent = 0, partial = 0, long_ones = 0, with_defects = 0, wide = 0;
+  for (int i = 0; i < 300; ++i) {
+    periodic_box b{};
+    b.period = periods[pick(0, 4)];
+    b.width = i < 6 ? pick(150, 500) : pick(3, 60);
+    if (i % 4 == 3) {
+      b.start_width = pick(2, std::max<i64>(2, b.width / 3));
+      b.start_rows = pick(1, 2 * b.period);
+      b.start_odd = (b.start_rows - pick(0, 1)) / 2;
+    }
+    b.above = pick(1, 40);
+    b.odd_above = (b.above + pick(0, 1)) / 2;
+    const i64 half = b.period / 2;
+    // Cut blocks start_width .. width - 1 into pieces: stretches, changed
+    // blocks and plain ones.
+    for (i64 at = b.start_width; at < b.width;) {
+      const i64 left = b.width - at, what = pick(0, 5);
+      if (what <= 2) {
+        const i64 period = i % 9 == 8 ? 16 : pick(1, 8), blocks = pick(1, left);
+        block_stretch s{at, blocks, {}};
+        i64 rows = 0, odd = 0;
+        for (i64 j = 0; j + 1 < period; ++j) {
+          const i64 r = std::max<i64>(1, b.period + pick(-4, 4)),
+                    o = std::clamp<i64>(half + pick(-2, 2), 0, r);
+          s.pattern.push_back({r, o});
+          rows += r;
+          odd += o;
+        }
+        // The last of the period makes up the sums, if it can.
+        const i64 r = period * b.period - rows, o = period * half - odd;
+        if (r < 1 || o < 0 || o > r) continue;
+        s.pattern.push_back({r, o});
+        long_ones += blocks > 128;
+        partial += blocks % period != 0;
+        adjacent +=
+            !b.stretches.empty() && b.stretches.back().first + b.stretches.back().blocks == at;
+        b.stretches.push_back(s);
+        at += blocks;
+      } else if (what == 3) {
+        const i64 r = pick(1, 2 * b.period + 1);
+        b.defects.push_back({at, r, pick(0, r)});
+        ++at;
+      } else {
+        at += pick(1, left);
+      }
+    }
+    if (b.stretches.empty()) continue;
+    with_defects += !b.defects.empty();
+    wide += b.start_width > 1;
+    ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b)) << text(b) << " with " << set().name;
+  }
+  EXPECT_GT(adjacent, 20);
+  EXPECT_GT(partial, 100);
+  EXPECT_GT(long_ones, 3);
+  EXPECT_GT(with_defects, 80);
+  EXPECT_GT(wide, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);

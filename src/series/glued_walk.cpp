@@ -13,6 +13,7 @@
 #include "series/binomial.h"
 #include "series/product.h"
 #include "series/project_powers.h"
+#include "series/repeating_blocks.h"
 #include "series/series_inverse.h"
 #include "series/short_names.h"
 
@@ -157,44 +158,79 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   const series big = ops.power(v, static_cast<std::uint64_t>(half), precision);
   const series one_less = one_minus(shifted(big, precision));  // 1 - F
   const powers_of pw{ops, v, big, one_less, half};
-  // c = E(F) - 1 (its term 0 is never read), the last stretch's `after` blocks.
+  // c = E(F) - 1 (its term 0 is never read), then down the blocks: a block
+  // with kernel G = phi D drops c's term 0, divides by t and multiplies by
+  // D(F) = G(F) / P; D = 1 for the period's blocks, which only shift c.
   series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
-  i64 after = w - 1 - (defects.empty() ? w0 - 1 : defects.back().block);
   poll_stop();
-  // Down the changed blocks: with H = sum over k >= 1 of c_(after + k) t^k,
-  // the stretch below sees c' = G_d(F) H / F - H[1], G_d(F) = v^o (1 - F)^(2o - R')
-  // (the - H[1] is c's term 0, which is never read).
-  // Rounding changes runs to a few lengths only: G_d(F) / P is made once for
-  // each (at the longest, the highest block, as the chain goes down), so that
-  // a changed block costs one product.
+  // Rounding changes runs to a few lengths only: each D(F) (and, for the
+  // repeating stretches, 1 / D(F)) is made once (at the longest, the highest
+  // block, as the chain goes down), so that a changed block costs one product.
   struct kept_kernel {
-    i64 rows, odd;
-    series over_big;  // G_d(F) / P
+    block_kernel kind;
+    bool inverse;
+    series d;  // D(F) or 1 / D(F)
   };
   constexpr std::size_t max_kept = 16;  // bounds their memory at 16 series of W
   std::vector<kept_kernel> kept;
-  series inverse_big;
-  for (std::size_t j = defects.size(); j-- > 0;) {
-    const block_defect& d = defects[j];
-    const i64 m = d.block + 1;  // c' to t^m: for the stretch below and the start row
-    if (inverse_big.empty()) inverse_big = ops.inverse(big, m);
-    const series* g = nullptr;
+  series made;
+  // D(F) (or its inverse) to t^m, kept where there is room; `made` holds it otherwise.
+  const auto factor = [&](const block_kernel& kind, bool inverse, i64 m) -> const series& {
     for (const kept_kernel& x : kept)
-      if (x.rows == d.rows && x.odd == d.odd) g = &x.over_big;
-    series made;
-    if (g == nullptr) {
-      made = ops.times(pw.kernel(d.odd, 2 * d.odd - d.rows, m), inverse_big, m);
-      if (kept.size() < max_kept) {
-        kept.push_back({d.rows, d.odd, std::move(made)});
-        g = &kept.back().over_big;
-      }
+      if (x.kind == kind && x.inverse == inverse && static_cast<i64>(x.d.size()) >= m) return x.d;
+    const i64 a = kind.odd - half, e = 2 * kind.odd - kind.rows;  // D = v^a (1 - F)^e
+    made = inverse ? pw.kernel(-a, -e, m) : pw.kernel(a, e, m);
+    if (kept.size() >= max_kept) return made;
+    kept.push_back({kind, inverse, std::move(made)});
+    return kept.back().d;
+  };
+  // The events bottom first: changed blocks and stretches, by their first block.
+  struct event {
+    i64 first, blocks;
+    const block_defect* defect;
+    const block_stretch* stretch;
+  };
+  std::vector<event> events;
+  for (const block_defect& d : defects) events.push_back({d.block, 1, &d, nullptr});
+  for (const block_stretch& s : b.stretches) events.push_back({s.first, s.blocks, nullptr, &s});
+  std::sort(events.begin(), events.end(),
+            [](const event& x, const event& y) { return x.first < y.first; });
+  i64 done_from = w;  // blocks done_from .. w - 1 are in c
+  for (std::size_t j = events.size(); j-- > 0;) {
+    const event& ev = events[j];
+    assert(ev.first + ev.blocks <= done_from);
+    const i64 after = done_from - (ev.first + ev.blocks);  // the period's blocks between
+    const i64 m = ev.first + 1;  // c' to t^m: for the blocks below and the start row
+    if (ev.defect != nullptr) {
+      // c' = D(F) H / t, H = sum over k >= 1 of c_(after + k) t^k.
+      const block_defect& d = *ev.defect;
+      const series* g = &factor({d.rows, d.odd}, false, m);
+      series h(sz(m));  // H / t
+      for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
+      c = ops.times(*g, h, m);
+    } else {
+      const block_stretch& s = *ev.stretch;
+      const i64 period = static_cast<i64>(s.pattern.size()), n = s.blocks, terms = n + m;
+      // The highest block first: D_i is block first + n - i's.
+      const auto kind = [&](i64 i) { return s.pattern[sz((n - i) % period)]; };
+      std::vector<series> q(sz(period));
+      q[0].assign(sz(terms), 0u);
+      q[0][0] = 1;
+      for (i64 rho = 1; rho < period; ++rho)
+        q[sz(rho)] = ops.times(q[sz(rho - 1)], factor(kind(rho), true, terms), terms);
+      series last;
+      if (n % period != 0) last = ops.inverse(q[sz(n % period)], m);
+      std::vector<const u32*> qs;
+      for (const series& x : q) qs.push_back(x.data());
+      series next(sz(m));
+      step_repeating_blocks(c.data() + after, n, qs, last.empty() ? nullptr : last.data(), m,
+                            next.data(), k);
+      c = std::move(next);
     }
-    series h(sz(m));  // H / t
-    for (i64 i = 0; i < m; ++i) h[sz(i)] = c[sz(after + 1 + i)];
-    c = ops.times(g != nullptr ? *g : made, h, m);
-    after = d.block - 1 - (j == 0 ? w0 - 1 : defects[j - 1].block);
+    done_from = ev.first;
     poll_stop();
   }
+  const i64 after = done_from - w0;
   // The start's row: the first run's last row holds N(t) = [u^(w0 - 1 - t)]
   // (1 + u)^o (1 - u)^-rows at slack t < w0, and the count is
   // sum over k of H[k] <N, [u^(t + 1)] g^k>, a power projection of g = u / phi

@@ -44,11 +44,27 @@ struct block_defect {
   std::int64_t block, rows, odd;
 };
 
+// Blocks first .. first + blocks - 1 whose kernels repeat with a period of
+// their own (binary32 rounding past 2^24 rows): block first + j has the
+// transitions of pattern[j mod L], L = pattern.size(). Over one period the rows
+// add up to L R (and so the odd ones to L R / 2).
+struct block_kernel {
+  std::int64_t rows, odd;
+  bool operator==(const block_kernel&) const = default;
+};
+struct block_stretch {
+  std::int64_t first, blocks;
+  std::vector<block_kernel> pattern;
+};
+
 struct periodic_box {
   std::int64_t period, width, above, odd_above;
   std::int64_t odd_first = 0;
   // Blocks that differ (series/glued_walk.h), in increasing order.
   std::vector<block_defect> defects = {};
+  // Stretches of repeating blocks, in increasing order, apart from the
+  // changed blocks and each other (series/glued_walk.h).
+  std::vector<block_stretch> stretches = {};
   // The first run's width (1: the start on a corner), its rows, and the odd
   // ones among the transitions inside it: where it is wider, blocks start at
   // block start_width (series/glued_walk.h).

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -259,13 +260,21 @@ INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_nam
 
 // The runs' test: runs of other lengths anywhere between the first and the
 // last, the first of them alone in its length or not, up to max_defects of
-// them (one more: no period); a run that opens two columns (no period).
+// them (one more: no period); stretches of runs that repeat; a run that opens
+// two columns (no period).
 TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
   struct runs_case {
     std::vector<i64> rows;  // the middle runs' lengths (widths 2, 3, ...)
     std::optional<i64> period;
     std::vector<i64> defect_widths;
     int skip = -1;  // from this middle run on, one column more (a run opens two)
+    std::vector<std::array<i64, 3>> stretches = {};  // first width, runs, period
+  };
+  const auto repeat = [](std::vector<i64> rows, std::vector<i64> pattern, int times,
+                         std::vector<i64> after = {}) {
+    for (int j = 0; j < times; ++j) rows.insert(rows.end(), pattern.begin(), pattern.end());
+    rows.insert(rows.end(), after.begin(), after.end());
+    return rows;
   };
   std::vector<runs_case> cases = {
       // A run that opens two columns ends the period, of another length or not.
@@ -281,8 +290,39 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
       {{6, 7, 6, 7}, 6, {3, 5}},
       {{6, 7, 8}, 6, {3, 4}},
       {{5, 6, 6, 5, 6}, 6, {2, 5}},
-      {{7, 7, 6, 6, 6}, 7, {4, 5, 6}},
+      // Three runs in a row of one length outweigh two of another.
+      {{7, 7, 6, 6, 6}, 6, {2, 3}},
   };
+  // Runs that repeat with a period of their own, averaging the period: a
+  // stretch from three periods on, at the start, after plain runs, before a
+  // changed one; patterns that average another length or repeat less are
+  // changed runs one by one.
+  const std::vector<runs_case> repeating = {
+      {repeat({10, 10, 10}, {9, 11}, 3), 10, {}, -1, {{5, 6, 2}}},
+      {repeat({}, {9, 11}, 3), 10, {}, -1, {{2, 6, 2}}},
+      {repeat({}, {96, 103, 96, 105}, 3, {100}), 100, {}, -1, {{2, 12, 4}}},
+      {repeat({10, 10, 10}, {9, 11}, 3, {12, 10, 10}), 10, {11}, -1, {{5, 6, 2}}},
+      {repeat({10, 10, 10}, {9, 11}, 2), 10, {5, 6, 7, 8}},
+      {repeat({10, 10, 10, 10}, {9, 12}, 3), 10, {6, 7, 8, 9, 10, 11}},
+      {repeat({10, 10, 10}, {9, 11}, 3, repeat({}, {8, 12, 10}, 3)),
+       10,
+       {},
+       -1,
+       {{5, 6, 2}, {11, 9, 3}}},
+      // Longer than the finder cuts its pending runs at, and changed runs on
+      // both sides of a cut.
+      {repeat({10, 10, 10}, {9, 11}, 5000), 10, {}, -1, {{5, 10000, 2}}},
+      {repeat(repeat({}, {10, 10, 10, 12}, 1200), {9, 11}, 400),
+       10,
+       [] {
+         std::vector<i64> w;
+         for (i64 j = 0; j < 1200; ++j) w.push_back(4 * j + 5);
+         return w;
+       }(),
+       -1,
+       {{4802, 800, 2}}},
+  };
+  cases.insert(cases.end(), repeating.begin(), repeating.end());
   // As many as the finder keeps, and one more.
   for (const std::size_t n : {max_defects, max_defects + 1}) {
     runs_case c{{}, 8, {}};
@@ -315,6 +355,15 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
       const row_run& d = shape->defects[j];
       EXPECT_EQ(d.width, c.defect_widths[j]) << input.str();
       EXPECT_EQ(d.rows(), c.rows[sz(c.defect_widths[j] - 2)]) << input.str();
+    }
+    ASSERT_EQ(shape->stretches.size(), c.stretches.size()) << input.str();
+    for (std::size_t j = 0; j < c.stretches.size(); ++j) {
+      const run_stretch& r = shape->stretches[j];
+      EXPECT_EQ(r.first.width, c.stretches[j][0]) << input.str();
+      EXPECT_EQ(r.runs, c.stretches[j][1]) << input.str();
+      EXPECT_EQ(static_cast<i64>(r.pattern.size()), c.stretches[j][2]) << input.str();
+      for (std::size_t g = 0; g < r.pattern.size(); ++g)
+        EXPECT_EQ(r.pattern[g].rows, c.rows[sz(c.stretches[j][0] - 2) + g]) << input.str();
     }
   }
 }
@@ -357,8 +406,12 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
         const plan chosen = choose(staircase::of(p), glued);
         if (chosen.how != strategy::periodic) continue;  // not one moved corner only
         ++counted;
-        // Left of the start the moved corner only shortens the first run.
-        EXPECT_EQ(!chosen.periodic.defects.empty(), before >= 2) << testing::to_input(p);
+        // Left of the start the moved corner only shortens the first run; R =
+        // 1026 first moves one at 2^24 rows, past which its runs alternate 1025
+        // and 1027 (a stretch that repeats).
+        const bool changed = !chosen.periodic.defects.empty() || !chosen.periodic.stretches.empty();
+        EXPECT_EQ(changed, before >= 2 || r == 1026) << testing::to_input(p);
+        EXPECT_TRUE(chosen.periodic.stretches.empty() || r == 1026) << testing::to_input(p);
         EXPECT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
       }
     }
@@ -376,7 +429,7 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
   engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
   engine_options other = glued;
   other.periodic = periodic_rule::never;
-  int closed = 0, several = 0, inside = 0, high_seen = 0, high_closed = 0;
+  int closed = 0, several = 0, inside = 0, high_seen = 0, high_closed = 0, repeating = 0;
   for (int i = 0; i < 5000; ++i) {
     const bool high = i % 2 == 1;
     const i64 r = 2 * (1 + static_cast<i64>(rng() % (high ? 8 : 1000))),
@@ -403,12 +456,14 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
     if (chosen.how != strategy::periodic) continue;
     ++closed;
     high_closed += high;
-    several += chosen.periodic.defects.size() > 1;
+    several += chosen.periodic.defects.size() + chosen.periodic.stretches.size() > 1;
+    repeating += !chosen.periodic.stretches.empty();
     inside += chosen.periodic.start_width > 1;
     ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
   }
   EXPECT_GT(closed, 1200);
   EXPECT_GT(several, 400);
+  EXPECT_GT(repeating, 200);
   EXPECT_GT(inside, 600);
   // Up there most boxes open two columns in a run somewhere and have no period:
   // they must not be counted as if they had one.

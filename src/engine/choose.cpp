@@ -27,7 +27,8 @@ namespace {
 // series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with runs
 // of other lengths or a start off the corner, an even period only, a series
 // reversion, a few products for each of those runs and a power projection for
-// the start's row (series/glued_walk.h).
+// the start's row, and for each stretch of repeating runs an online product
+// (series/glued_walk.h, series/repeating_blocks.h).
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -44,7 +45,7 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .odd_above = odd_rows(first - 1, box.e2),
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
   const std::int64_t start_width = shape.start.width;
-  if (shape.defects.empty() && start_width == 1) return p;
+  if (shape.defects.empty() && shape.stretches.empty() && start_width == 1) return p;
   if (!even) return std::nullopt;
   p.periodic.start_width = start_width;
   p.periodic.start_rows = shape.start.rows();
@@ -55,9 +56,18 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
     p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
     defect_units += glued_defect_units(r.width - 1);
   }
+  std::int64_t longest = 0;  // period of a stretch
+  for (const run_stretch& s : shape.stretches) {
+    block_stretch b{s.first.width - 1, s.runs, {}};
+    for (const run_kind& g : s.pattern) b.pattern.push_back({g.rows, g.odd});
+    const auto period = static_cast<std::int64_t>(b.pattern.size());
+    defect_units += glued_stretch_units(b.first + b.blocks - 1, b.blocks, period);
+    longest = std::max(longest, period);
+    p.periodic.stretches.push_back(std::move(b));
+  }
   p.ns = k.tuning.transform_unit *
          glued_periodic_units(width, shape.period, defect_units, start_width);
-  p.bytes = glued_periodic_bytes(width, start_width);
+  p.bytes = glued_periodic_bytes(width, start_width, longest);
   return p;
 }
 

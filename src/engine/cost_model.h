@@ -100,10 +100,23 @@ inline double odd_periodic_units(std::int64_t width, std::int64_t period) {
 // powers of E(F)); each changed run adds glued_defect_products of the same
 // unit at its own column (its product is as long as the columns below it),
 // and a start row of w points glued_start_products of L' log2(L') a doubling
-// of L', L' that of w (its power projection).
+// of L', L' that of w (its power projection); a stretch of repeating runs, as
+// glued_stretch_units says.
 inline double glued_defect_units(std::int64_t column) {
   const double l = glued_periodic_length(column);
   return tuning::glued_defect_products * l * std::log2(l);
+}
+// A stretch of n repeating blocks of period L, the highest at `column`: 2 L
+// products as long as the columns below it (its L factors Q and the kappas'
+// parts past it) and the online product, L products a halving of n past the
+// quadratic leaf (repeating_blocks.h), glued_stretch_products each.
+inline double glued_stretch_units(std::int64_t column, std::int64_t n, std::int64_t period) {
+  const double l = glued_periodic_length(column), ln = glued_periodic_length(n);
+  const double leaf = std::max(128.0, 32.0 * static_cast<double>(period));
+  const double halvings = std::max(0.0, std::ceil(std::log2(static_cast<double>(n) / leaf)));
+  const double p = static_cast<double>(period);
+  return tuning::glued_stretch_products *
+         (2 * p * l * std::log2(l) + p * halvings * ln * std::log2(ln));
 }
 inline double glued_periodic_units(std::int64_t width, std::int64_t period, double defect_units,
                                    std::int64_t start_width) {

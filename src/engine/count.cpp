@@ -66,7 +66,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);
     case strategy::periodic:
-      return chosen.periodic.defects.empty() && chosen.periodic.start_width == 1
+      return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
+                     chosen.periodic.start_width == 1
                  ? periodic_count(chosen.periodic, *k.series)
                  : periodic_glued_count(chosen.periodic, *k.series);
     case strategy::row_sweep:

@@ -49,9 +49,12 @@ inline double odd_periodic_length(std::int64_t width) {
 inline double glued_periodic_length(std::int64_t width) {
   return std::exp2(std::ceil(std::log2(2.0 * static_cast<double>(width + 2))));
 }
-// A start row of more than one point adds its power projection's products.
-inline double glued_periodic_bytes(std::int64_t width, std::int64_t start_width) {
+// A start row of more than one point adds its power projection's products; a
+// stretch of repeating runs of period L its L factors of up to W terms each.
+inline double glued_periodic_bytes(std::int64_t width, std::int64_t start_width,
+                                   std::int64_t stretch_period = 0) {
   return tuning::glued_periodic_bytes_per_unit * glued_periodic_length(width) +
+         4.0 * static_cast<double>(stretch_period) * static_cast<double>(width + 2) +
          (start_width > 1 ? tuning::glued_start_bytes_per_unit * glued_periodic_length(start_width)
                           : 0.0);
 }

@@ -317,6 +317,8 @@ inline constexpr double glued_base_products = 1.12;
 inline constexpr double glued_periodic_products = 0.31;
 inline constexpr double glued_defect_products = 0.065;
 inline constexpr double glued_start_products = 0.111;
+// ... and a product of a stretch of repeating runs (engine/cost_model.h).
+inline constexpr double glued_stretch_products = 0.065;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -1,27 +1,52 @@
 #include "model/period.h"
 
 #include <cmath>
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
 
+#include "model/parity.h"
 #include "model/region.h"
 
 namespace pathcount {
+
+namespace {
+
+run_kind kind_of(const row_run& r) {
+  return {r.rows(), odd_rows(r.first - 1, r.last)};
+}
+
+// Whether the runs of a pattern average a whole number of rows.
+bool averages_whole(const std::vector<run_kind>& pattern) {
+  std::int64_t rows = 0;
+  for (const run_kind& k : pattern) rows += k.rows;
+  return rows % static_cast<std::int64_t>(pattern.size()) == 0;
+}
+
+// Past this many runs alone or in stretches of no whole average the glued form
+// would keep more than max_defects runs (the pass may stop).
+constexpr std::int64_t max_loose = 2 * static_cast<std::int64_t>(max_defects);
+
+// The runs pending past which a cut leaves the rest pending (a stretch may
+// begin there), and how many make a cut.
+constexpr std::size_t kept_pending = 2 * max_stretch_period * min_stretch_periods;
+constexpr std::size_t cut_at = 4096 + kept_pending;
+
+}  // namespace
 
 void period_finder::add(const row_run& r) {
   if (runs_ == 0) {
     start_ = r;
   } else if (regular_) {
     regular_ = r.width == last_width_ + 1;
-    if (r.width < full_width_) {  // a run between the first and the last
+    if (r.width < full_width_ && regular_) {  // a run between the first and the last
       ++middle_;
       if (middle_ == 1) period_ = r.rows();
       if (middle_ <= 2) early_[middle_ - 1] = r;
-      if (middle_ == 3 && r.rows() == early_[1].rows() && r.rows() != period_) {
+      if (middle_ == 3 && r.rows() == early_[1].rows() && r.rows() != period_)
         period_ = r.rows();  // the first was the other one
-        defects_.assign(1, early_[0]);
-      } else if (r.rows() != period_) {
-        regular_ = regular_ && defects_.size() < max_defects;
-        if (regular_) defects_.push_back(r);
-      }
+      add_middle(r);
     }
   }
   if (runs_ == 1) second_first_ = r.first;
@@ -30,9 +55,125 @@ void period_finder::add(const row_run& r) {
   ++runs_;
 }
 
+void period_finder::add_middle(const row_run& r) {
+  if (open_) {
+    const std::vector<run_kind>& p = open_->pattern;
+    if (kind_of(r) == p[static_cast<std::size_t>(open_->runs) % p.size()]) {
+      ++open_->runs;
+      return;
+    }
+    close(std::move(*open_));
+    open_.reset();
+  }
+  pending_.push_back(r);
+  if (pending_.size() >= cut_at) cut(false);
+}
+
+void period_finder::cut(bool all) {
+  const std::size_t n = pending_.size();
+  std::vector<run_kind> kinds(n);
+  for (std::size_t j = 0; j < n; ++j) kinds[j] = kind_of(pending_[j]);
+  std::size_t i = 0;
+  while (i < n && regular_) {
+    if (!all && n - i < kept_pending) break;
+    std::size_t period = 0, end = i + 1;
+    for (std::size_t l = 1; l <= max_stretch_period; ++l) {
+      if (i + l * min_stretch_periods > n) break;
+      std::size_t j = i + l;
+      while (j < n && kinds[j] == kinds[j - l]) ++j;
+      if (j - i >= l * min_stretch_periods && j > end) {
+        period = l;
+        end = j;
+      }
+    }
+    if (period == 0) {
+      close({pending_[i], 1, {kinds[i]}});
+      ++i;
+      continue;
+    }
+    segment s{pending_[i], static_cast<std::int64_t>(end - i),
+              std::vector<run_kind>(kinds.begin() + static_cast<std::ptrdiff_t>(i),
+                                    kinds.begin() + static_cast<std::ptrdiff_t>(i + period))};
+    i = end;
+    if (end == n && !all) {
+      open_ = std::move(s);  // the next runs may go on with it
+      break;
+    }
+    close(std::move(s));
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool period_finder::may_be_periodic() const {
+  return regular_ &&
+         !(open_ && !averages_whole(open_->pattern) && loose_ + open_->runs > max_loose);
+}
+
+void period_finder::close(segment s) {
+  if (s.runs == 1) {
+    ++alone_;
+  } else if (!averages_whole(s.pattern)) {
+    loose_ += s.runs;
+  }
+  segments_.push_back(std::move(s));
+  // Runs alone are other lengths or plain runs between them.
+  if (alone_ + loose_ > max_loose ||
+      segments_.size() - static_cast<std::size_t>(alone_) > 2 * max_stretches)
+    regular_ = false;
+}
+
 std::optional<period_shape> period_finder::shape() const {
   if (!regular_ || runs_ < 3 || last_width_ != full_width_) return std::nullopt;
-  return period_shape{period_, last_first_, second_first_, defects_, start_};
+  period_finder done = *this;  // the pending runs cut, the open stretch closed
+  done.cut(true);
+  if (done.open_) done.close(std::move(*done.open_));
+  if (!done.regular_) return std::nullopt;
+  // The period: the one that the most runs in stretches average (the
+  // staircase's slope, where rounding repeats), else the first runs'.
+  std::map<std::int64_t, std::int64_t> weight;
+  for (const segment& s : done.segments_) {
+    const auto l = static_cast<std::int64_t>(s.pattern.size());
+    if (s.runs < l * min_stretch_periods) continue;
+    std::int64_t rows = 0;
+    for (const run_kind& k : s.pattern) rows += k.rows;
+    if (rows % l == 0) weight[rows / l] += s.runs;
+  }
+  std::int64_t period = period_, most = 0;
+  for (const auto& [p, runs] : weight) {
+    if (runs > most) {
+      period = p;
+      most = runs;
+    }
+  }
+  period_shape shape{period, last_first_, second_first_, {}, start_, {}};
+  for (const segment& s : done.segments_) {
+    const auto l = static_cast<std::int64_t>(s.pattern.size());
+    std::int64_t rows = 0, odd = 0;
+    bool plain = true;
+    for (const run_kind& k : s.pattern) {
+      rows += k.rows;
+      odd += k.odd;
+      plain = plain && k.rows == period;
+    }
+    if (plain) continue;
+    if (period % 2 == 0 && s.runs >= l * min_stretch_periods && rows == l * period &&
+        2 * odd == rows) {
+      if (shape.stretches.size() >= max_stretches) return std::nullopt;
+      shape.stretches.push_back({s.first, s.runs, s.pattern});
+      continue;
+    }
+    // Its runs one by one, those of another length kept.
+    std::int64_t y = s.first.first;
+    for (std::int64_t j = 0; j < s.runs; ++j) {
+      const run_kind& k = s.pattern[static_cast<std::size_t>(j % l)];
+      if (k.rows != period) {
+        if (shape.defects.size() >= max_defects) return std::nullopt;
+        shape.defects.push_back({y, y + k.rows - 1, s.first.width + j});
+      }
+      y += k.rows;
+    }
+  }
+  return shape;
 }
 
 std::optional<period_shape> find_period(const staircase& box) {

@@ -11,7 +11,8 @@
 // form (tuning::periodic_ns_per_column for even R) and where it overtakes the
 // other ways; for odd R, whose form costs O(W log W log R), also ns per
 // column and log2 W. Then the glued form (a start row of six points) the same
-// way, for R = 2, 16 and 120 while the rows stay below 2^24.
+// way, for R = 2, 16 and 120 while the rows stay below 2^24; and R = 100 from
+// rows 2^25 and 2^26 on, where its runs repeat in stretches of periods 2 and 4.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "kernels/tuning.h"
 #include "model/parity.h"
 #include "model/period.h"
+#include "model/region.h"
 #include "model/staircase.h"
 #include "series/glued_walk.h"
 #include "series/periodic_walk.h"
@@ -134,6 +136,44 @@ int main(int argc, char** argv) {
       }
       const double per_column = tf * 1e9 / (w + 1);
       std::printf("%-30s %12.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
+                  per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  // Stretches of repeating runs: R = 100 from row 2^25 on (runs of 99 and 101)
+  // and from 2^26 (96, 103, 96, 105), W columns of one stretch.
+  std::printf(
+      "\nglued form, one stretch of repeating runs (series/repeating_blocks.h); ns/col/log2 W as "
+      "above\n");
+  for (const int from : {25, 26}) {
+    bool other_too_slow = false;
+    for (double w = 1e3; w <= max_w * 1.0001; w *= 3.1622776601683795) {
+      const auto width = static_cast<std::int32_t>(w);
+      const std::int32_t s2 = (1 << from) + 100;
+      const auto s1 = static_cast<std::int32_t>(row_right_end(slope(1, 100), s2));
+      const problem p{1, 100, s1, s2, s1 + width, s2 + 100 * width + 100};
+      const staircase box = staircase::of(p);
+      plan chosen{};
+      const double tc = seconds([&] { chosen = choose(box, closed); });
+      char input[80];
+      std::snprintf(input, sizeof input, "1 100 %d %d %d %d", p.s1, p.s2, p.e1, p.e2);
+      if (chosen.how != strategy::periodic || chosen.periodic.stretches.empty()) {
+        std::printf("%s: no stretch\n", input);
+        continue;
+      }
+      std::uint32_t a = 0, c = 0;
+      const double tf = seconds([&] { a = periodic_glued_count(chosen.periodic, *k->series); });
+      double to = 0;
+      if (!other_too_slow) {
+        to = seconds([&] { c = count_paths(p, other); });
+        other_too_slow = to * 10 > 20;
+        if (a != c) {
+          std::printf("%s: COUNTS DIFFER\n", input);
+          return 1;
+        }
+      }
+      const double per_column = tf * 1e9 / (w + 1);
+      std::printf("%-38s %10.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
                   per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
       std::fflush(stdout);
     }

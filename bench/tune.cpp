@@ -231,12 +231,28 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // boxes with one moved corner (their one changed block's share left in); per
 // changed block, what a box with 398 of them takes beyond that, in units of
 // L_j log2(L_j) at each block's column; per doubling of a start row's length,
-// what a box starting 50,000 points from the boundary takes beyond its blocks.
+// what a box starting 50,000 points from the boundary takes beyond its blocks;
+// per product of a stretch of repeating runs (glued_stretch_products), what two
+// boxes of one long stretch take beyond what every box pays.
 // Each count is checked against the engine with the form off on the narrowest
 // box.
 struct glued_figures {
-  double base = 0, per_doubling = 0, per_defect = 0, per_start = 0;
+  double base = 0, per_doubling = 0, per_defect = 0, per_start = 0, per_stretch = 0;
 };
+
+// The same box with every block of its repeating stretches as a changed block.
+periodic_box stretches_as_defects(periodic_box b) {
+  for (const block_stretch& s : b.stretches) {
+    for (std::int64_t j = 0; j < s.blocks; ++j) {
+      const block_kernel& g = s.pattern[static_cast<std::size_t>(j) % s.pattern.size()];
+      b.defects.push_back({s.first + j, g.rows, g.odd});
+    }
+  }
+  b.stretches.clear();
+  std::sort(b.defects.begin(), b.defects.end(),
+            [](const block_defect& x, const block_defect& y) { return x.block < y.block; });
+  return b;
+}
 
 glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   glued_figures g;
@@ -244,11 +260,21 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   engine_options other{.kernels = &k, .periodic = periodic_rule::never};
   // Seconds a count, in units of unit L log2(L), or -1 where the form is not
   // taken; `chosen` gets the plan.
-  const auto units_of = [&](const problem& p, plan& chosen) {
+  const auto units_of = [&](const problem& p, plan& chosen, bool as_defects = false) {
     chosen = choose(staircase::of(p), closed);
     if (chosen.how != strategy::periodic ||
-        (chosen.periodic.defects.empty() && chosen.periodic.start_width == 1))
+        (chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
+         chosen.periodic.start_width == 1))
       return -1.0;
+    if (as_defects) {
+      const periodic_box b = stretches_as_defects(chosen.periodic);
+      if (periodic_glued_count(b, *k.series) != periodic_glued_count(chosen.periodic, *k.series)) {
+        std::fprintf(stderr, "tune: the stretches disagree with their blocks on 1 %d 0 0 %d %d\n",
+                     p.n, p.e1, p.e2);
+        std::exit(1);
+      }
+      chosen.periodic = b;
+    }
     const std::uint32_t got = periodic_glued_count(chosen.periodic, *k.series);
     if (p.e1 <= 16000 && got != count_paths(p, other)) {
       std::fprintf(stderr, "tune: the glued form disagrees on 1 %d 0 0 %d %d\n", p.n, p.e1, p.e2);
@@ -256,7 +282,7 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     }
     const double s =
         median_seconds(runs, [&] { (void)periodic_glued_count(chosen.periodic, *k.series); });
-    const double l = glued_periodic_length(p.e1 + 1);
+    const double l = glued_periodic_length(p.e1 - p.s1 + 1);
     return s * 1e9 / (unit * l * std::log2(l));
   };
   // Period 2 from a start 3 points wide: what every box pays.
@@ -269,8 +295,9 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     if (u > 0)
       g.per_doubling = std::max(g.per_doubling, (u - g.base) / std::log2(static_cast<double>(p.n)));
   }
-  // 395 runs of 999 or 1001 rows at columns 67,105 - 67,500 (and three below).
-  const double u = units_of(problem{1, 1000, 0, 0, 67500, 67501000}, chosen);
+  // 395 runs of 999 or 1001 rows at columns 67,105 - 67,500 (and three below),
+  // each a changed block (the finder takes most as a stretch).
+  const double u = units_of(problem{1, 1000, 0, 0, 67500, 67501000}, chosen, true);
   if (u > 0) {
     const double l = glued_periodic_length(67501);
     double at_columns = 0;  // sum of L_j log2(L_j)
@@ -278,6 +305,24 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
       at_columns += glued_defect_units(d.block) / tuning::glued_defect_products;
     g.per_defect = std::max(
         0.0, (u - g.base - g.per_doubling * std::log2(1000.0)) * l * std::log2(l) / at_columns);
+  }
+  // Stretches of 10^5 runs repeating with periods 2 (rows from 2^25 on) and 4
+  // (from 2^26), beyond what the box pays: the larger, in units of the products
+  // glued_stretch_units counts.
+  for (const problem& p : {problem{1, 100, 335545, 33554500, 435545, 43554600},
+                           problem{1, 100, 671089, 67108900, 771089, 77109000}}) {
+    const double w = units_of(p, chosen);
+    if (w <= 0) continue;
+    const double l = glued_periodic_length(p.e1 - p.s1 + 1);
+    double products = 0;
+    for (const block_stretch& s : chosen.periodic.stretches)
+      products += glued_stretch_units(s.first + s.blocks - 1, s.blocks,
+                                      static_cast<std::int64_t>(s.pattern.size())) /
+                  tuning::glued_stretch_products;
+    for (const block_defect& d : chosen.periodic.defects)
+      products += glued_defect_units(d.block) / tuning::glued_defect_products;
+    g.per_stretch = std::max(g.per_stretch, (w - g.base - g.per_doubling * std::log2(100.0)) * l *
+                                                std::log2(l) / products);
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);
@@ -602,6 +647,8 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
       glued.per_defect);
   row("glued form, start row's products (every set)", tuning::glued_start_products,
       glued.per_start);
+  row("glued form, products of a stretch (every set)", tuning::glued_stretch_products,
+      glued.per_stretch);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +

@@ -216,7 +216,8 @@ void check_many_corners(const problem& p) {
 // A staircase that opens one column every R rows (R even or odd, up to 64),
 // the start on the boundary or up to two columns in from it (the glued form,
 // and so are corners that rounding moves past 2^24) at a row anywhere below
-// 2^24 or just past it, up to 200 columns and 2R rows past the last corner:
+// 2^24 or just past it, or past 2^25 where runs repeat in stretches (the glued
+// form's stretches), up to 200 columns and 2R rows past the last corner:
 // the closed form wherever the staircase allows it against the count with the
 // closed form off.
 problem periodic_box(const problem& p) {
@@ -227,6 +228,11 @@ problem periodic_box(const problem& p) {
   std::int64_t s2 = low(p.s2, 1u << 25) - (std::int64_t{1} << 24);
   if (low(p.n, 4) == 0)
     s2 = (std::int64_t{1} << 24) - low(p.n >> 2, static_cast<std::uint32_t>(r * w + 1));
+  // Past 2^25 rows, where the runs repeat with periods of their own.
+  if (low(p.n, 4) == 1)
+    s2 = std::min<std::int64_t>(
+        (std::int64_t{1} << (25 + low(p.n >> 2, 6))) + low(p.n >> 5, 1u << 24),
+        2147483647 - r * (w + 4));
   const std::int64_t s1 = s2 >= 0 ? s2 / r : -((-s2 + r - 1) / r);
   const std::int64_t e2 = r * (s1 + w) + low(p.e2, static_cast<std::uint32_t>(2 * r + 1));
   const std::int64_t in = low(p.e1, 3);  // columns in from the boundary

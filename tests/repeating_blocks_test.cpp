@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -58,12 +59,14 @@ TEST_P(RepeatingBlocks, MatchesTheBlocksOneAtATime) {
   for (int i = 0; i < 30; ++i) shapes.push_back({pick(1, 12), pick(1, 300), pick(0, 200)});
   for (const shape& s : shapes) {
     const i64 terms = s.blocks + s.out;
-    // D_1 .. D_(L-1) random with D[0] = 1, D_L their product's inverse.
+    // D_1 .. D_(L-1) random with D[0] = 1 (polynomials of degree 1 .. 6, so
+    // that the blocks one at a time stay cheap; their Q are whole series),
+    // D_L their product's inverse.
     std::vector<series> d(sz(s.period));
     series product(sz(terms + 1), 0u);
     product[0] = 1;
     for (i64 rho = 0; rho + 1 < s.period; ++rho) {
-      d[sz(rho)].resize(sz(terms + 1));
+      d[sz(rho)].resize(sz(std::min(terms + 1, pick(2, 7))));
       for (u32& x : d[sz(rho)]) x = static_cast<u32>(rng());
       d[sz(rho)][0] = 1;
       product = schoolbook(product, d[sz(rho)], terms + 1);

@@ -211,8 +211,10 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     } else {
       const block_stretch& s = *ev.stretch;
       const i64 period = static_cast<i64>(s.pattern.size()), n = s.blocks, terms = n + m;
-      // The highest block first: D_i is block first + n - i's.
-      const auto kind = [&](i64 i) { return s.pattern[sz((n - i) % period)]; };
+      // The highest block first: D_i is block first + n - i's (the pattern
+      // goes on below a stretch shorter than its period: Q_rho for rho <= n
+      // alone is read).
+      const auto kind = [&](i64 i) { return s.pattern[sz(((n - i) % period + period) % period)]; };
       std::vector<series> q(sz(period));
       q[0].assign(sz(terms), 0u);
       q[0][0] = 1;

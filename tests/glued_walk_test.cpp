@@ -471,5 +471,38 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
   EXPECT_GT(high_closed, 0);
 }
 
+// Wider boxes across a binade's edge, where one pattern of repeating runs
+// gives way to another (R = 100: 99, 101 below 2^26 and 96, 103, 96, 105 past
+// it), starting on the boundary or a column in: the glued form with its
+// stretches against the other ways, a few thousand columns each.
+TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
+  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
+  engine_options other = glued;
+  other.periodic = periodic_rule::never;
+  int crossed = 0;
+  for (const i64 r : {100, 1000, 20000}) {
+    for (const int edge : {25, 26, 27, 30}) {
+      for (const i64 in : {0, 1}) {
+        const i64 w = r >= 20000 ? 600 : 3000;
+        const i64 y = (i64{1} << edge) - r * w / 2;
+        if (y + r * (w + 2) > i64{2147483647}) continue;
+        const float q = slope(1, static_cast<std::int32_t>(r));
+        const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - in;
+        const problem p{1,
+                        static_cast<std::int32_t>(r),
+                        static_cast<std::int32_t>(s1),
+                        static_cast<std::int32_t>(y),
+                        static_cast<std::int32_t>(s1 + w),
+                        static_cast<std::int32_t>(y + r * (w + 1) + 7)};
+        const plan chosen = choose(staircase::of(p), glued);
+        if (chosen.how != strategy::periodic) continue;
+        crossed += chosen.periodic.stretches.size() >= 2;
+        ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
+      }
+    }
+  }
+  EXPECT_GE(crossed, 10);
+}
+
 }  // namespace
 }  // namespace pathcount

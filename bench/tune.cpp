@@ -233,7 +233,7 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // L_j log2(L_j) at each block's column; per doubling of a start row's length,
 // what a box starting 50,000 points from the boundary takes beyond its blocks;
 // per product of a stretch of repeating runs (glued_stretch_products), what two
-// boxes of one long stretch take beyond what every box pays.
+// boxes of one long stretch take beyond themselves without it.
 // Each count is checked against the engine with the form off on the narrowest
 // box.
 struct glued_figures {
@@ -307,22 +307,23 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
         0.0, (u - g.base - g.per_doubling * std::log2(1000.0)) * l * std::log2(l) / at_columns);
   }
   // Stretches of 10^5 runs repeating with periods 2 (rows from 2^25 on) and 4
-  // (from 2^26), beyond what the box pays: the larger, in units of the products
-  // glued_stretch_units counts.
+  // (from 2^26): the box against itself without its stretches (the rest of the
+  // glue), the larger, in units of the products glued_stretch_units counts.
   for (const problem& p : {problem{1, 100, 335545, 33554500, 435545, 43554600},
                            problem{1, 100, 671089, 67108900, 771089, 77109000}}) {
-    const double w = units_of(p, chosen);
-    if (w <= 0) continue;
-    const double l = glued_periodic_length(p.e1 - p.s1 + 1);
+    if (units_of(p, chosen) <= 0 || chosen.periodic.stretches.empty()) continue;
+    periodic_box without = chosen.periodic;
+    without.stretches.clear();
+    const double with_s =
+        median_seconds(runs, [&] { (void)periodic_glued_count(chosen.periodic, *k.series); });
+    const double without_s =
+        median_seconds(runs, [&] { (void)periodic_glued_count(without, *k.series); });
     double products = 0;
-    for (const block_stretch& s : chosen.periodic.stretches)
-      products += glued_stretch_units(s.first + s.blocks - 1, s.blocks,
-                                      static_cast<std::int64_t>(s.pattern.size())) /
+    for (const block_stretch& b : chosen.periodic.stretches)
+      products += glued_stretch_units(b.first + b.blocks - 1, b.blocks,
+                                      static_cast<std::int64_t>(b.pattern.size())) /
                   tuning::glued_stretch_products;
-    for (const block_defect& d : chosen.periodic.defects)
-      products += glued_defect_units(d.block) / tuning::glued_defect_products;
-    g.per_stretch = std::max(g.per_stretch, (w - g.base - g.per_doubling * std::log2(100.0)) * l *
-                                                std::log2(l) / products);
+    g.per_stretch = std::max(g.per_stretch, (with_s - without_s) * 1e9 / (unit * products));
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);

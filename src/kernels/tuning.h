@@ -317,8 +317,11 @@ inline constexpr double glued_base_products = 1.12;
 inline constexpr double glued_periodic_products = 0.31;
 inline constexpr double glued_defect_products = 0.065;
 inline constexpr double glued_start_products = 0.111;
-// ... and a product of a stretch of repeating runs (engine/cost_model.h).
-inline constexpr double glued_stretch_products = 0.065;
+// ... and a product of a stretch of repeating runs (engine/cost_model.h):
+// `bench/tune`, the box against itself without its stretch on 10^5 runs of
+// periods 2 and 4 (rows from 2^25 and 2^26), the larger: 0.0438 with avx512,
+// 0.0319 with avx2 (Zen 4).
+inline constexpr double glued_stretch_products = 0.044;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

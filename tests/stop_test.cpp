@@ -96,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The odd form and the glued one (a corner moved at column 84,885):
         // tenths of seconds to seconds of transforms.
         stop_case{"periodic_odd", {1, 3, 0, 0, 1000000, 3000100}, strategy::periodic},
-        stop_case{"periodic_glued", {1, 120, 0, 0, 100000, 12001000}, strategy::periodic})),
+        stop_case{"periodic_glued", {1, 120, 0, 0, 100000, 12001000}, strategy::periodic},
+        // ... and one stretch of runs repeating 99, 101 from 2^25 rows.
+        stop_case{
+            "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic})),
     testing::case_and_set_name<StopCount::ParamType>);
 
 }  // namespace

@@ -54,6 +54,39 @@ periodic_box box_of(const staircase& box, const period_shape& shape) {
 
 }  // namespace
 
+// One row of the glued form's tables: the chooser's plan (timed), the glued
+// count alone and the count with the closed form off (while `other_too_slow`
+// is unset: it is set once one takes over 2 s). False where the plan is not
+// what the table wants (printed) or the counts differ.
+template <class Wanted>
+bool glued_row(const problem& p, const engine_options& closed, const engine_options& other,
+               const kernel_set& k, bool& other_too_slow, Wanted&& wanted) {
+  char input[80];
+  std::snprintf(input, sizeof input, "%d %d %d %d %d %d", p.m, p.n, p.s1, p.s2, p.e1, p.e2);
+  plan chosen{};
+  const double tc = seconds([&] { chosen = choose(staircase::of(p), closed); });
+  if (chosen.how != strategy::periodic || !wanted(chosen.periodic)) {
+    std::printf("%s: not the form this table times\n", input);
+    return true;
+  }
+  std::uint32_t a = 0, c = 0;
+  const double tf = seconds([&] { a = periodic_glued_count(chosen.periodic, *k.series); });
+  double to = 0;
+  if (!other_too_slow) {
+    to = seconds([&] { c = count_paths(p, other); });
+    other_too_slow = to * 10 > 20;
+    if (a != c) {
+      std::printf("%s: COUNTS DIFFER\n", input);
+      return false;
+    }
+  }
+  const double w = p.e1 - p.s1, per_column = tf * 1e9 / (w + 1);
+  std::printf("%-38s %10.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
+              per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
+  std::fflush(stdout);
+  return true;
+}
+
 int main(int argc, char** argv) {
   const kernel_set* k = &best_kernel_set();
   if (argc >= 2 && !(k = supported_kernel_set(argv[1]))) {
@@ -114,30 +147,9 @@ int main(int argc, char** argv) {
       const auto width = static_cast<std::int32_t>(w);
       if (static_cast<double>(r) * w + 100 >= 16777216.0) break;  // past 2^24 the runs change
       const problem p{1, r, 0, 5 * r, width, r * width + 100};
-      const staircase box = staircase::of(p);
-      plan chosen{};
-      const double tc = seconds([&] { chosen = choose(box, closed); });
-      char input[64];
-      std::snprintf(input, sizeof input, "1 %d 0 %d %d %d", r, 5 * r, width, p.e2);
-      if (chosen.how != strategy::periodic || chosen.periodic.start_width != 6) {
-        std::printf("%s: not glued\n", input);
-        continue;
-      }
-      std::uint32_t a = 0, c = 0;
-      const double tf = seconds([&] { a = periodic_glued_count(chosen.periodic, *k->series); });
-      double to = 0;
-      if (!other_too_slow) {
-        to = seconds([&] { c = count_paths(p, other); });
-        other_too_slow = to * 10 > 20;
-        if (a != c) {
-          std::printf("%s: COUNTS DIFFER\n", input);
-          return 1;
-        }
-      }
-      const double per_column = tf * 1e9 / (w + 1);
-      std::printf("%-30s %12.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
-                  per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
-      std::fflush(stdout);
+      if (!glued_row(p, closed, other, *k, other_too_slow,
+                     [](const periodic_box& b) { return b.start_width == 6; }))
+        return 1;
     }
   }
   // Stretches of repeating runs: R = 100 from row 2^25 on (runs of 99 and 101)
@@ -152,30 +164,9 @@ int main(int argc, char** argv) {
       const std::int32_t s2 = (1 << from) + 100;
       const auto s1 = static_cast<std::int32_t>(row_right_end(slope(1, 100), s2));
       const problem p{1, 100, s1, s2, s1 + width, s2 + 100 * width + 100};
-      const staircase box = staircase::of(p);
-      plan chosen{};
-      const double tc = seconds([&] { chosen = choose(box, closed); });
-      char input[80];
-      std::snprintf(input, sizeof input, "1 100 %d %d %d %d", p.s1, p.s2, p.e1, p.e2);
-      if (chosen.how != strategy::periodic || chosen.periodic.stretches.empty()) {
-        std::printf("%s: no stretch\n", input);
-        continue;
-      }
-      std::uint32_t a = 0, c = 0;
-      const double tf = seconds([&] { a = periodic_glued_count(chosen.periodic, *k->series); });
-      double to = 0;
-      if (!other_too_slow) {
-        to = seconds([&] { c = count_paths(p, other); });
-        other_too_slow = to * 10 > 20;
-        if (a != c) {
-          std::printf("%s: COUNTS DIFFER\n", input);
-          return 1;
-        }
-      }
-      const double per_column = tf * 1e9 / (w + 1);
-      std::printf("%-38s %10.6f %10.2f %14.3f %12.6f %12.4f %10.1f\n", input, tf, per_column,
-                  per_column / std::log2(w), tc, to, to > 0 ? to / tf : 0.0);
-      std::fflush(stdout);
+      if (!glued_row(p, closed, other, *k, other_too_slow,
+                     [](const periodic_box& b) { return !b.stretches.empty(); }))
+        return 1;
     }
   }
   return 0;

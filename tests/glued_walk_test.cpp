@@ -28,19 +28,14 @@
 #include "series/short_names.h"
 #include "support/per_set.h"
 #include "support/reference.h"
+#include "support/series_reference.h"
 
 namespace pathcount {
 namespace {
 
 using series = std::vector<u32>;
 
-series schoolbook(const series& a, const series& b, i64 n) {
-  series c(sz(n), 0u);
-  for (i64 i = 0; i < n && i < static_cast<i64>(a.size()); ++i)
-    for (i64 j = 0; i + j < n && j < static_cast<i64>(b.size()); ++j)
-      c[sz(i + j)] += a[sz(i)] * b[sz(j)];
-  return c;
-}
+using testing::schoolbook;
 
 // (1 + u)^a (1 - u)^-b to n terms, by Pascal's rule (b >= 0).
 series kernel(i64 a, i64 b, i64 n) {

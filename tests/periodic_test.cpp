@@ -37,6 +37,7 @@
 #include "support/every_block.h"
 #include "support/per_set.h"
 #include "support/reference.h"
+#include "support/series_reference.h"
 
 namespace pathcount {
 namespace {
@@ -224,15 +225,7 @@ series random_series(std::mt19937_64& rng, i64 n) {
   return x;
 }
 
-// a b mod t^n, term by term.
-series schoolbook(const series& a, const series& b, i64 n) {
-  series c(static_cast<std::size_t>(n), 0u);
-  for (i64 i = 0; i < n; ++i)
-    for (i64 j = 0; i + j < n; ++j)
-      c[static_cast<std::size_t>(i + j)] +=
-          a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(j)];
-  return c;
-}
+using testing::schoolbook;
 
 // (x0 + x1 u)(y0 + y1 u) with u^2 = e1 u - e2, from the definition.
 quad_element schoolbook_product(const quad_element& x, const quad_element& y, const series& e1,

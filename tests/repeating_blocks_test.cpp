@@ -14,19 +14,14 @@
 
 #include "series/short_names.h"
 #include "support/per_set.h"
+#include "support/series_reference.h"
 
 namespace pathcount {
 namespace {
 
 using series = std::vector<u32>;
 
-series schoolbook(const series& a, const series& b, i64 n) {
-  series c(sz(n), 0u);
-  for (i64 i = 0; i < n && i < static_cast<i64>(a.size()); ++i)
-    for (i64 j = 0; i + j < n && j < static_cast<i64>(b.size()); ++j)
-      c[sz(i + j)] += a[sz(i)] * b[sz(j)];
-  return c;
-}
+using testing::schoolbook;
 
 // 1 / a mod t^n, a[0] = 1, term by term.
 series inverse(const series& a, i64 n) {

@@ -5,6 +5,7 @@
 #include "series/glued_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <utility>
 #include <vector>
@@ -128,6 +129,66 @@ struct powers_of {
   }
 };
 
+// v^a (1 - F)^e for the small exponents of a changed run's D = G / phi (a = o
+// - R/2 with o about half its rows, so |a| small and |e| <= 1): v^(+-2^j) for
+// 2^j < 64 and 1 / (1 - F) made once each, at the first (the longest)
+// precision asked, so that one costs popcount(|a|) products and not the
+// squarings of a power each.
+class small_powers {
+ public:
+  static constexpr i64 limit = 64;  // |a| below this, |e| <= 1
+  small_powers(const series_ops& ops, const series& v, const series& one_less)
+      : ops_(ops), v_(v), one_less_(one_less) {}
+
+  static bool covers(i64 a, i64 e) { return a > -limit && a < limit && e >= -1 && e <= 1; }
+
+  // Precondition: covers(a, e); n at most the length of v and at most that of
+  // every earlier call's (the chain asks for ever fewer terms).
+  series kernel(i64 a, i64 e, i64 n) {
+    assert(covers(a, e));
+    series x;
+    const bool negative = a < 0;
+    const i64 bits = negative ? -a : a;
+    for (int j = 0; (i64{1} << j) <= bits; ++j) {
+      if ((bits >> j & 1) == 0) continue;
+      const series& g = of_v(j, negative, n);
+      x = x.empty() ? series(g.begin(), g.begin() + n) : ops_.times(x, g, n);
+    }
+    if (e != 0) {
+      if (one_less_inverse_.empty()) one_less_inverse_ = ops_.inverse(one_less_, n);
+      const series& f = e > 0 ? one_less_ : one_less_inverse_;
+      x = x.empty() ? series(f.begin(), f.begin() + n) : ops_.times(x, f, n);
+    }
+    if (x.empty()) {
+      x.assign(sz(n), 0u);
+      x[0] = 1;
+    }
+    return x;
+  }
+
+ private:
+  // v^(2^j), or its inverse, of at least n terms.
+  const series& of_v(int j, bool negative, i64 n) {
+    if (j == 0 && !negative) return v_;
+    series& x = (negative ? inverse_ : power_)[sz(j)];
+    if (x.empty()) {
+      if (j == 0) {
+        x = ops_.inverse(v_, n);
+      } else {
+        const series& below = of_v(j - 1, negative, n);
+        x = ops_.times(below, below, n);
+      }
+    }
+    assert(static_cast<i64>(x.size()) >= n);
+    return x;
+  }
+
+  const series_ops& ops_;
+  const series &v_, &one_less_;
+  std::array<series, 6> power_, inverse_;  // v^(2^j), v^-(2^j)
+  series one_less_inverse_;
+};
+
 }  // namespace
 
 void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* out,
@@ -172,14 +233,16 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     series d;  // D(F) or 1 / D(F)
   };
   constexpr std::size_t max_kept = 16;  // bounds their memory at 16 series of W
+  small_powers small(ops, v, one_less);
   std::vector<kept_kernel> kept;
   series made;
   // D(F) (or its inverse) to t^m, kept where there is room; `made` holds it otherwise.
   const auto factor = [&](const block_kernel& kind, bool inverse, i64 m) -> const series& {
     for (const kept_kernel& x : kept)
       if (x.kind == kind && x.inverse == inverse && static_cast<i64>(x.d.size()) >= m) return x.d;
-    const i64 a = kind.odd - half, e = 2 * kind.odd - kind.rows;  // D = v^a (1 - F)^e
-    made = inverse ? pw.kernel(-a, -e, m) : pw.kernel(a, e, m);
+    const i64 a = (inverse ? -1 : 1) * (kind.odd - half),
+              e = (inverse ? -1 : 1) * (2 * kind.odd - kind.rows);  // D = v^a (1 - F)^e
+    made = small_powers::covers(a, e) ? small.kernel(a, e, m) : pw.kernel(a, e, m);
     if (kept.size() >= max_kept) return made;
     kept.push_back({kind, inverse, std::move(made)});
     return kept.back().d;

@@ -233,11 +233,13 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // L_j log2(L_j) at each block's column; per doubling of a start row's length,
 // what a box starting 50,000 points from the boundary takes beyond its blocks;
 // per product of a stretch of repeating runs (glued_stretch_products), what two
-// boxes of one long stretch take beyond themselves without it.
+// boxes of one long stretch take beyond themselves without it; per changed run of
+// an odd period (odd_glued_defect_products), 40 of them beyond the box without.
 // Each count is checked against the engine with the form off on the narrowest
 // box.
 struct glued_figures {
-  double base = 0, per_doubling = 0, per_defect = 0, per_start = 0, per_stretch = 0;
+  double base = 0, per_doubling = 0, per_defect = 0, per_start = 0, per_stretch = 0,
+         per_odd_defect = 0;
 };
 
 // The same box with every block of its repeating stretches as a changed block.
@@ -324,6 +326,22 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
                                       static_cast<std::int64_t>(b.pattern.size())) /
                   tuning::glued_stretch_products;
     g.per_stretch = std::max(g.per_stretch, (with_s - without_s) * 1e9 / (unit * products));
+  }
+  // An odd period's changed run: 40 of them at W = 10^5, R = 101, beyond the
+  // same box without them, in units of the box's own L log2(L) (the odd form's).
+  {
+    periodic_box b{.period = 101, .width = 100000, .above = 100, .odd_above = 50, .odd_first = 50};
+    periodic_box d = b;
+    for (std::int64_t j = 1; j <= 40; ++j) d.defects.push_back({j * (b.width / 41), 100, 50});
+    if (periodic_odd_glued_count(b, *k.series) != periodic_odd_count(b, *k.series)) {
+      std::fprintf(stderr, "tune: the odd chain disagrees with the odd form\n");
+      std::exit(1);
+    }
+    const double without =
+        median_seconds(runs, [&] { (void)periodic_odd_glued_count(b, *k.series); });
+    const double with = median_seconds(runs, [&] { (void)periodic_odd_glued_count(d, *k.series); });
+    const double l = odd_periodic_length(b.width);
+    g.per_odd_defect = std::max(0.0, (with - without) * 1e9 / (unit * l * std::log2(l) * 40));
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);
@@ -650,6 +668,8 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
       glued.per_start);
   row("glued form, products of a stretch (every set)", tuning::glued_stretch_products,
       glued.per_stretch);
+  row("odd chain, products a changed run (every set)", tuning::odd_glued_defect_products,
+      glued.per_odd_defect);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +

@@ -499,5 +499,60 @@ TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
   EXPECT_GE(crossed, 10);
 }
 
+// The odd form's chain (odd periods with changed runs) without changed runs
+// against the odd form itself: periods 1 .. 101, widths either side of its
+// pairs' quadratic leaf (96 pairs), both phases of the first block.
+TEST_P(GluedWalk, OddChainWithoutChangedRunsIsTheOddForm) {
+  for (const i64 r : {1, 3, 5, 7, 101}) {
+    for (const i64 w : {1, 2, 3, 4, 9, 64, 191, 192, 193, 194, 400}) {
+      for (const i64 phase : {0, 1}) {
+        periodic_box b{
+            .period = r, .width = w, .above = 1 + w % 5, .odd_above = w % 3 == 0 ? 1 : 0};
+        b.odd_first = (r - 1) / 2 + phase;
+        ASSERT_EQ(periodic_odd_glued_count(b, set_series()), periodic_odd_count(b, set_series()))
+            << text(b) << " with " << set().name;
+      }
+    }
+  }
+}
+
+// Boxes of an odd slope 1 / R (R up to 1199) whose binary32 boundary moves
+// corners: about 2^23 - 2^26 rows, starting on the boundary, up to 600 columns
+// (past the pairs' leaf), rows of either sign: the odd chain against the other
+// ways, wherever the chooser can take it.
+TEST(GluedRuns, OddPeriodsWithMovedCornersAgreeWithTheOtherWays) {
+  std::mt19937_64 rng(2557);
+  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
+  engine_options other = glued;
+  other.periodic = periodic_rule::never;
+  int closed = 0, changed = 0, wide = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const i64 r = 2 * static_cast<i64>(rng() % 600) + 1,
+              w = 2 + static_cast<i64>(rng() % (i % 10 == 0 ? 600 : 120));
+    i64 y = (i64{1} << (23 + rng() % 4)) -
+            static_cast<i64>(rng() % static_cast<std::uint64_t>(r * w + 1));
+    if (rng() % 2 == 0) y = static_cast<i64>(rng() % (i64{1} << 24));
+    if (rng() % 4 == 0) y = -y;
+    const float q = slope(1, static_cast<std::int32_t>(r));
+    const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y));
+    const i64 e2 = y + r * w + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * r));
+    const problem p{1,
+                    static_cast<std::int32_t>(r),
+                    static_cast<std::int32_t>(s1),
+                    static_cast<std::int32_t>(y),
+                    static_cast<std::int32_t>(s1 + w),
+                    static_cast<std::int32_t>(e2)};
+    const plan chosen = choose(staircase::of(p), glued);
+    if (chosen.how != strategy::periodic || chosen.periodic.period % 2 == 0) continue;
+    ++closed;
+    changed += !chosen.periodic.defects.empty();
+    wide += w > 2 * 96 && !chosen.periodic.defects.empty();
+    ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
+  }
+  EXPECT_GT(closed, 800);
+  EXPECT_GT(changed, 300);
+  EXPECT_GT(wide, 10);
+}
+
 }  // namespace
 }  // namespace pathcount

@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         // tenths of seconds to seconds of transforms.
         stop_case{"periodic_odd", {1, 3, 0, 0, 1000000, 3000100}, strategy::periodic},
         stop_case{"periodic_glued", {1, 120, 0, 0, 100000, 12001000}, strategy::periodic},
+        // ... the odd one's chain (one run of 166 rows at 1.6 10^7 rows) ...
+        stop_case{"periodic_odd_glued", {1, 167, 0, 0, 100000, 16700100}, strategy::periodic},
         // ... and one stretch of runs repeating 99, 101 from 2^25 rows.
         stop_case{
             "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic})),

@@ -46,7 +46,17 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
   const std::int64_t start_width = shape.start.width;
   if (shape.defects.empty() && shape.stretches.empty() && start_width == 1) return p;
-  if (!even) return std::nullopt;
+  if (!even) {
+    // An odd period with changed runs: the odd form's chain in its algebra, a
+    // product or so a changed run (series/periodic_walk.h); starts on a corner.
+    if (start_width != 1 || !shape.stretches.empty()) return std::nullopt;
+    for (const row_run& r : shape.defects)
+      p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
+    const double l = odd_periodic_length(width);
+    p.ns += k.tuning.transform_unit * tuning::odd_glued_defect_products *
+            static_cast<double>(shape.defects.size()) * l * std::log2(l);
+    return p;
+  }
   p.periodic.start_width = start_width;
   p.periodic.start_rows = shape.start.rows();
   p.periodic.start_odd = odd_rows(shape.start.first, shape.start.last);

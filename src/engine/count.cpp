@@ -69,6 +69,8 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
                      chosen.periodic.start_width == 1
                  ? periodic_count(chosen.periodic, *k.series)
+             : chosen.periodic.period % 2 == 1
+                 ? periodic_odd_glued_count(chosen.periodic, *k.series)
                  : periodic_glued_count(chosen.periodic, *k.series);
     case strategy::row_sweep:
       break;

@@ -61,6 +61,7 @@
 #include "model/runs.h"
 #include "model/staircase.h"
 #include "series/glued_walk.h"
+#include "series/odd_glued_walk.h"
 #include "series/periodic_walk.h"
 #include "series/product.h"
 

@@ -24,6 +24,7 @@
 #include "model/region.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "series/odd_glued_walk.h"
 #include "series/periodic_walk.h"
 #include "series/short_names.h"
 #include "support/per_set.h"
@@ -295,6 +296,8 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
   const std::vector<runs_case> repeating = {
       {repeat({10, 10, 10}, {9, 11}, 3), 10, {}, -1, {{5, 6, 2}}},
       {repeat({}, {9, 11}, 3), 10, {}, -1, {{2, 6, 2}}},
+      // An odd period's the same way (its glue is the odd form's chain).
+      {repeat({11, 11, 11}, {12, 10}, 3), 11, {}, -1, {{5, 6, 2}}},
       {repeat({}, {96, 103, 96, 105}, 3, {100}), 100, {}, -1, {{2, 12, 4}}},
       {repeat({10, 10, 10}, {9, 11}, 3, {12, 10, 10}), 10, {11}, -1, {{5, 6, 2}}},
       {repeat({10, 10, 10}, {9, 11}, 2), 10, {5, 6, 7, 8}},
@@ -517,15 +520,16 @@ TEST_P(GluedWalk, OddChainWithoutChangedRunsIsTheOddForm) {
 }
 
 // Boxes of an odd slope 1 / R (R up to 1199) whose binary32 boundary moves
-// corners: about 2^23 - 2^26 rows, starting on the boundary, up to 600 columns
-// (past the pairs' leaf), rows of either sign: the odd chain against the other
-// ways, wherever the chooser can take it.
+// corners or, past 2^24, repeats runs in stretches of their own (100, 103, 100,
+// 101 for R = 101): about 2^23 - 2^26 rows, starting on the boundary, up to 600
+// columns (past the pairs' leaf), rows of either sign: the odd chain against
+// the other ways, wherever the chooser can take it.
 TEST(GluedRuns, OddPeriodsWithMovedCornersAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2557);
   engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
   engine_options other = glued;
   other.periodic = periodic_rule::never;
-  int closed = 0, changed = 0, wide = 0;
+  int closed = 0, changed = 0, wide = 0, repeating = 0;
   for (int i = 0; i < 1500; ++i) {
     const i64 r = 2 * static_cast<i64>(rng() % 600) + 1,
               w = 2 + static_cast<i64>(rng() % (i % 10 == 0 ? 600 : 120));
@@ -545,12 +549,15 @@ TEST(GluedRuns, OddPeriodsWithMovedCornersAgreeWithTheOtherWays) {
     const plan chosen = choose(staircase::of(p), glued);
     if (chosen.how != strategy::periodic || chosen.periodic.period % 2 == 0) continue;
     ++closed;
-    changed += !chosen.periodic.defects.empty();
-    wide += w > 2 * 96 && !chosen.periodic.defects.empty();
+    const bool joined = !chosen.periodic.defects.empty() || !chosen.periodic.stretches.empty();
+    changed += joined;
+    repeating += !chosen.periodic.stretches.empty();
+    wide += w > 2 * 96 && joined;
     ASSERT_EQ(count_paths(p, glued), count_paths(p, other)) << testing::to_input(p);
   }
   EXPECT_GT(closed, 800);
   EXPECT_GT(changed, 300);
+  EXPECT_GT(repeating, 50);
   EXPECT_GT(wide, 10);
 }
 

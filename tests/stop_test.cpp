@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"periodic_glued", {1, 120, 0, 0, 100000, 12001000}, strategy::periodic},
         // ... the odd one's chain (one run of 166 rows at 1.6 10^7 rows) ...
         stop_case{"periodic_odd_glued", {1, 167, 0, 0, 100000, 16700100}, strategy::periodic},
+        // ... with a stretch of runs repeating 100, 103, 100, 101 from 2^24 rows ...
+        stop_case{"periodic_odd_stretch", {1, 101, 0, 0, 200000, 20200100}, strategy::periodic},
         // ... and one stretch of runs repeating 99, 101 from 2^25 rows.
         stop_case{
             "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic})),

@@ -47,14 +47,33 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
   const std::int64_t start_width = shape.start.width;
   if (shape.defects.empty() && shape.stretches.empty() && start_width == 1) return p;
   if (!even) {
-    // An odd period with changed runs: the odd form's chain in its algebra, a
-    // product or so a changed run (series/periodic_walk.h); starts on a corner.
-    if (start_width != 1 || !shape.stretches.empty()) return std::nullopt;
+    // An odd period with changed runs or stretches: the odd form's chain in its
+    // algebra (series/odd_glued_walk.h), a few products a changed run, and for
+    // a stretch of period L about 1.5 L and the online product's; starts on a
+    // corner.
+    if (start_width != 1) return std::nullopt;
     for (const row_run& r : shape.defects)
       p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
+    double products = static_cast<double>(shape.defects.size());
+    std::size_t longest = 0;
+    for (const run_stretch& s : shape.stretches) {
+      block_stretch b{s.first.width - 1, s.runs, {}};
+      for (const run_kind& g : s.pattern) b.pattern.push_back({g.rows, g.odd});
+      const auto period = static_cast<double>(b.pattern.size());
+      // The online product's products are as long as its levels (a power of t
+      // each, half the runs), the box's own as its precision (half its width).
+      const double levels = static_cast<double>(s.runs) / 2;
+      products += 1.5 * period + period * std::max(0.0, std::log2(levels / 96)) * levels /
+                                     (static_cast<double>(width) / 2);
+      longest = std::max(longest, b.pattern.size());
+      p.periodic.stretches.push_back(std::move(b));
+    }
+    // Its factors: 2 L series of half the width for the longest stretch, and
+    // the kernels made (a few).
+    p.bytes += 4.0 * static_cast<double>(longest + 8) * static_cast<double>(width + 2);
     const double l = odd_periodic_length(width);
-    p.ns += k.tuning.transform_unit * tuning::odd_glued_defect_products *
-            static_cast<double>(shape.defects.size()) * l * std::log2(l);
+    p.ns +=
+        k.tuning.transform_unit * tuning::odd_glued_defect_products * products * l * std::log2(l);
     return p;
   }
   p.periodic.start_width = start_width;

@@ -19,6 +19,7 @@
 #include "model/staircase.h"
 #include "series/free_paths.h"
 #include "series/glued_walk.h"
+#include "series/odd_glued_walk.h"
 #include "series/periodic_walk.h"
 
 namespace pathcount {

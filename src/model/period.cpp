@@ -156,8 +156,7 @@ std::optional<period_shape> period_finder::shape() const {
       plain = plain && k.rows == period;
     }
     if (plain) continue;
-    if (period % 2 == 0 && s.runs >= l * min_stretch_periods && rows == l * period &&
-        2 * odd == rows) {
+    if (s.runs >= l * min_stretch_periods && rows == l * period && 2 * odd == rows) {
       if (shape.stretches.size() >= max_stretches) return std::nullopt;
       shape.stretches.push_back({s.first, s.runs, s.pattern});
       continue;

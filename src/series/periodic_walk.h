@@ -79,9 +79,6 @@ std::uint32_t periodic_even_count(const periodic_box& b);
 // O(M(width) log period) time, O(width) memory.
 std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k);
 
-// An odd period with changed blocks, a start on a corner.
-std::uint32_t periodic_odd_glued_count(const periodic_box& b, const series_kernels& k);
-
 // Either, by the period's parity.
 std::uint32_t periodic_count(const periodic_box& b, const series_kernels& k);
 

@@ -320,7 +320,7 @@ inline constexpr double glued_start_products = 0.111;
 // An odd period's changed run (series/periodic_walk.h): its transform units of
 // the box's L log2(L) (the odd form's length, engine/memory_model.h), from
 // `bench/tune`: 40 changed runs at W = 10^5, R = 101, beyond the box without
-// them. 0.935 with avx512 (Zen 4; 0.734 at W = 20000).
+// them. 0.935 with avx512 (Zen 4; 0.734 at W = 20000), 0.895 in a later run.
 inline constexpr double odd_glued_defect_products = 0.94;
 // ... and a product of a stretch of repeating runs (engine/cost_model.h):
 // `bench/tune`, the box against itself without its stretch on 10^5 runs of

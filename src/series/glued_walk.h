@@ -17,7 +17,10 @@
 // N(t) = [u^(w0 - 1 - t)] (1 + u)^o (1 - u)^-rows, and the count is sum_k H[k]
 // <N, [u^(t + 1)] g^k>, one power projection of g (series/project_powers.h).
 // F comes by Newton's steps and every G_d(F) and E(F) by a few powers:
-// O(M(W) (log(R H) + K) + M(w0) log w0) for K changed blocks.
+// O(M(W) (log(R H) + K) + M(w0) log w0) for K changed blocks. Stretches of
+// blocks whose kernels repeat with a period of their own go at once
+// (series/repeating_blocks.h); odd periods take the odd form's chain
+// (series/odd_glued_walk.h).
 #pragma once
 
 #include <cstdint>

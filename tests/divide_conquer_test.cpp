@@ -27,6 +27,7 @@
 #include "model/runs.h"
 #include "series/binomial.h"
 #include "series/free_paths.h"
+#include "series/short_names.h"
 #include "series/transform_limits.h"
 #include "support/engine_variants.h"
 #include "support/per_set.h"
@@ -35,8 +36,6 @@
 namespace pathcount {
 namespace {
 
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
 using poly = std::vector<u32>;
 
 // Every compiled kernel set's series loops; one the CPU cannot run is skipped.

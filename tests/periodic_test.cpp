@@ -34,6 +34,7 @@
 #include "series/periodic_walk.h"
 #include "series/quadratic_algebra.h"
 #include "series/series_inverse.h"
+#include "series/short_names.h"
 #include "support/every_block.h"
 #include "support/per_set.h"
 #include "support/reference.h"
@@ -41,8 +42,6 @@
 
 namespace pathcount {
 namespace {
-
-using i64 = std::int64_t;
 
 i64 floor_div(i64 a, i64 b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -216,7 +215,6 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
 
 // ---- Odd periods --------------------------------------------------------------
 
-using u32 = std::uint32_t;
 using series = std::vector<u32>;
 
 series random_series(std::mt19937_64& rng, i64 n) {

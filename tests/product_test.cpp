@@ -17,6 +17,7 @@
 
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
+#include "series/short_names.h"
 #include "support/engine_variants.h"
 #include "support/karatsuba.h"
 #include "support/per_set.h"
@@ -25,8 +26,6 @@ namespace pathcount {
 
 namespace {
 
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
 using series = std::vector<u32>;
 
 // The window by definition, in the ring of 32-bit words.

@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "series/product.h"
+#include "series/short_names.h"
 
 namespace pathcount::testing {
 namespace {
-
-using u32 = std::uint32_t;
-using i64 = std::int64_t;
 
 i64 karatsuba_scratch(i64 n) {
   i64 s = 0;

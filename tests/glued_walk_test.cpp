@@ -63,6 +63,28 @@ u32 walk(const periodic_box& b) {
       kernels[sz(s.first + j)] = kernel(g.odd, g.rows, len);
     }
   }
+  if (b.period % 2 == 1) {
+    // An odd period's blocks cross (R - 1) / 2 odd rows or one more, by the
+    // parity of the row they start from: block 1's from odd_first, every block
+    // of odd length flips the next one's.
+    std::vector<i64> rows(sz(n + 1), b.period);
+    std::vector<bool> other(sz(n + 1), false);
+    for (const block_defect& d : b.defects) {
+      rows[sz(d.block)] = d.rows;
+      other[sz(d.block)] = true;
+    }
+    for (const block_stretch& s : b.stretches) {
+      for (i64 j = 0; j < s.blocks; ++j) {
+        rows[sz(s.first + j)] = s.pattern[sz(j) % s.pattern.size()].rows;
+        other[sz(s.first + j)] = true;
+      }
+    }
+    i64 parity = b.odd_first - (b.period - 1) / 2;
+    for (i64 k = 1; k <= n; ++k) {
+      if (!other[sz(k)]) kernels[sz(k)] = kernel((b.period - 1) / 2 + parity, b.period, len);
+      parity ^= rows[sz(k)] & 1;
+    }
+  }
   const series top = kernel(b.odd_above, b.above, len);
   const series first = kernel(b.start_odd, b.start_rows, b.start_width);
   series state(sz(b.start_width));
@@ -517,6 +539,81 @@ TEST_P(GluedWalk, OddChainWithoutChangedRunsIsTheOddForm) {
       }
     }
   }
+}
+
+// The odd chain against the plain walk: odd periods 1 .. 101, changed blocks
+// anywhere (the first, the last, side by side) with their odd rows consistent
+// with the parity of the row they start from, and stretches of even periods
+// whose rows add up to L R (their odd rows to L R / 2 over a period), short of
+// and past the levels' leaf; starts on a corner.
+TEST_P(GluedWalk, OddChainMatchesTheWalk) {
+  std::mt19937_64 rng(2561);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  const i64 periods[] = {1, 3, 5, 7, 101};
+  int first = 0, last = 0, stretched = 0, long_ones = 0;
+  for (int i = 0; i < 250; ++i) {
+    periodic_box b{};
+    b.period = periods[pick(0, 4)];
+    b.width = i < 5 ? pick(220, 420) : pick(2, 50);
+    b.above = pick(1, 30);
+    b.odd_above = (b.above + pick(0, 1)) / 2;
+    const i64 m = (b.period - 1) / 2;
+    b.odd_first = m + pick(0, 1);
+    // Blocks 1 .. width - 1 cut into the period's, changed ones and stretches,
+    // the start row's parity followed up so that each odd count is possible.
+    i64 parity = b.odd_first - m;
+    for (i64 at = 1; at < b.width;) {
+      const i64 left = b.width - at, what = pick(0, 5);
+      if ((what == 0 && (at == 1 || i % 7 == 0)) || (at == b.width - 1 && i % 2 == 0)) {
+        const i64 r = pick(1, 2 * b.period + 1);
+        b.defects.push_back({at, r, (r + parity) / 2});
+        first += at == 1;
+        last += at == b.width - 1;
+        parity ^= r & 1;
+        ++at;
+      } else if ((what == 1 || (i < 5 && at < 20)) && left >= 2) {
+        // A period of even length: rows moved by up to 2, adding up to L R.
+        const i64 period = 2 * pick(1, 3);
+        std::vector<i64> rows;
+        i64 sum = 0;
+        for (i64 j = 0; j + 1 < period; ++j) {
+          rows.push_back(std::max<i64>(1, b.period + pick(-2, 2)));
+          sum += rows.back();
+        }
+        if (period * b.period - sum < 1) continue;
+        rows.push_back(period * b.period - sum);
+        const i64 blocks = i < 5 && left > 200 ? left - 1 : pick(1, left);
+        block_stretch s{at, blocks, {}};
+        for (i64 j = 0; j < period; ++j) {
+          s.pattern.push_back({rows[sz(j)], (rows[sz(j)] + parity) / 2});
+          parity ^= rows[sz(j)] & 1;
+        }
+        stretched += 1;
+        long_ones += blocks > 2 * 96;
+        b.stretches.push_back(s);
+        at += blocks;
+      } else {
+        at += pick(1, left);
+      }
+      // The parity at `at`: from block 1 on, the way the count reads it.
+      parity = b.odd_first - m;
+      std::vector<i64> rows(sz(b.width), b.period);
+      for (const block_defect& d : b.defects) rows[sz(d.block)] = d.rows;
+      for (const block_stretch& s : b.stretches)
+        for (i64 j = 0; j < s.blocks; ++j)
+          rows[sz(s.first + j)] = s.pattern[sz(j) % s.pattern.size()].rows;
+      for (i64 k = 1; k < at; ++k) parity ^= rows[sz(k)] & 1;
+    }
+    if (b.defects.empty() && b.stretches.empty()) continue;
+    ASSERT_EQ(periodic_odd_glued_count(b, set_series()), walk(b))
+        << text(b) << " with " << set().name;
+  }
+  EXPECT_GT(first, 10);
+  EXPECT_GT(last, 5);
+  EXPECT_GT(stretched, 100);
+  EXPECT_GT(long_ones, 1);
 }
 
 // Boxes of an odd slope 1 / R (R up to 1199) whose binary32 boundary moves

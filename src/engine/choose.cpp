@@ -24,11 +24,12 @@ namespace {
 
 // The periodic closed form for a box whose staircase has that shape: for an
 // even period O(W) dot products, for an odd one powers in a rank-2 algebra of
-// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h); with runs
-// of other lengths or a start off the corner, an even period only, a series
-// reversion, a few products for each of those runs and a power projection for
-// the start's row, and for each stretch of repeating runs an online product
-// (series/glued_walk.h, series/repeating_blocks.h).
+// series of about W/2 terms, O(M(W) log R) (series/periodic_walk.h). With runs
+// of other lengths or stretches of repeating runs, an even period glues its
+// stretches by a series reversion, a product or so each changed run, an online
+// product each stretch and a power projection for a start off the corner
+// (series/glued_walk.h, series/repeating_blocks.h); an odd one takes its
+// chain in the algebra, from a start on a corner (series/odd_glued_walk.h).
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -46,57 +47,27 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
   const std::int64_t start_width = shape.start.width;
   if (shape.defects.empty() && shape.stretches.empty() && start_width == 1) return p;
+  if (!even && start_width != 1) return std::nullopt;
+  // The run of width w opens column w - 1: block w - 1.
+  for (const row_run& r : shape.defects) {
+    const run_kind g = kind_of(r);
+    p.periodic.defects.push_back({r.width - 1, g.rows, g.odd});
+  }
+  for (const run_stretch& s : shape.stretches) {
+    block_stretch b{s.first.width - 1, s.runs, {}};
+    for (const run_kind& g : s.pattern) b.pattern.push_back({g.rows, g.odd});
+    p.periodic.stretches.push_back(std::move(b));
+  }
   if (!even) {
-    // An odd period with changed runs or stretches: the odd form's chain in its
-    // algebra (series/odd_glued_walk.h), a few products a changed run, and for
-    // a stretch of period L about 1.5 L and the online product's; starts on a
-    // corner.
-    if (start_width != 1) return std::nullopt;
-    for (const row_run& r : shape.defects)
-      p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
-    double products = static_cast<double>(shape.defects.size());
-    std::size_t longest = 0;
-    for (const run_stretch& s : shape.stretches) {
-      block_stretch b{s.first.width - 1, s.runs, {}};
-      for (const run_kind& g : s.pattern) b.pattern.push_back({g.rows, g.odd});
-      const auto period = static_cast<double>(b.pattern.size());
-      // The online product's products are as long as its levels (a power of t
-      // each, half the runs), the box's own as its precision (half its width).
-      const double levels = static_cast<double>(s.runs) / 2;
-      products += 1.5 * period + period * std::max(0.0, std::log2(levels / 96)) * levels /
-                                     (static_cast<double>(width) / 2);
-      longest = std::max(longest, b.pattern.size());
-      p.periodic.stretches.push_back(std::move(b));
-    }
-    // Its factors: 2 L series of half the width for the longest stretch, and
-    // the kernels made (a few).
-    p.bytes += 4.0 * static_cast<double>(longest + 8) * static_cast<double>(width + 2);
-    const double l = odd_periodic_length(width);
-    p.ns +=
-        k.tuning.transform_unit * tuning::odd_glued_defect_products * products * l * std::log2(l);
+    p.ns += k.tuning.transform_unit * odd_glued_units(p.periodic);
+    p.bytes += odd_glued_bytes(p.periodic);
     return p;
   }
   p.periodic.start_width = start_width;
   p.periodic.start_rows = shape.start.rows();
   p.periodic.start_odd = odd_rows(shape.start.first, shape.start.last);
-  // The run of width w opens column w - 1: block w - 1.
-  double defect_units = 0;
-  for (const row_run& r : shape.defects) {
-    p.periodic.defects.push_back({r.width - 1, r.rows(), odd_rows(r.first - 1, r.last)});
-    defect_units += glued_defect_units(r.width - 1);
-  }
-  std::int64_t longest = 0;  // period of a stretch
-  for (const run_stretch& s : shape.stretches) {
-    block_stretch b{s.first.width - 1, s.runs, {}};
-    for (const run_kind& g : s.pattern) b.pattern.push_back({g.rows, g.odd});
-    const auto period = static_cast<std::int64_t>(b.pattern.size());
-    defect_units += glued_stretch_units(b.first + b.blocks - 1, b.blocks, period);
-    longest = std::max(longest, period);
-    p.periodic.stretches.push_back(std::move(b));
-  }
-  p.ns = k.tuning.transform_unit *
-         glued_periodic_units(width, shape.period, defect_units, start_width);
-  p.bytes = glued_periodic_bytes(width, start_width, longest);
+  p.ns = k.tuning.transform_unit * glued_periodic_units(p.periodic);
+  p.bytes = glued_periodic_bytes(p.periodic);
   return p;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/memory_model.h"
 #include "kernels/kernels.h"
 #include "kernels/tuning.h"
+#include "series/periodic_walk.h"
 
 namespace pathcount {
 
@@ -118,18 +119,38 @@ inline double glued_stretch_units(std::int64_t column, std::int64_t n, std::int6
   return tuning::glued_stretch_products *
          (2 * p * l * std::log2(l) + p * halvings * ln * std::log2(ln));
 }
-inline double glued_periodic_units(std::int64_t width, std::int64_t period, double defect_units,
-                                   std::int64_t start_width) {
-  const double l = glued_periodic_length(width);
+inline double glued_periodic_units(const periodic_box& b) {
+  const double l = glued_periodic_length(b.width + 1);
   double units = l * std::log2(l) *
-                     (tuning::glued_base_products +
-                      tuning::glued_periodic_products * std::log2(static_cast<double>(period))) +
-                 defect_units;
-  if (start_width > 1) {
-    const double s = glued_periodic_length(start_width);
-    units += tuning::glued_start_products * s * std::log2(s) * std::log2(s);
+                 (tuning::glued_base_products +
+                  tuning::glued_periodic_products * std::log2(static_cast<double>(b.period)));
+  for (const block_defect& d : b.defects) units += glued_defect_units(d.block);
+  for (const block_stretch& s : b.stretches)
+    units += glued_stretch_units(s.first + s.blocks - 1, s.blocks,
+                                 static_cast<std::int64_t>(s.pattern.size()));
+  if (b.start_width > 1) {
+    const double w = glued_periodic_length(b.start_width);
+    units += tuning::glued_start_products * w * std::log2(w) * std::log2(w);
   }
   return units;
+}
+
+// The odd chain (series/odd_glued_walk.h), beyond the odd form it starts
+// with: odd_glued_defect_products of the form's L log2(L) for each changed
+// run, and for a stretch of period L about 1.5 L of them and the online
+// product's, whose products are as long as its levels (a power of t each, half
+// its runs) where the box's are as long as its precision (half its width).
+inline double odd_glued_units(const periodic_box& b) {
+  const double width = static_cast<double>(b.width + 1);
+  double products = static_cast<double>(b.defects.size());
+  for (const block_stretch& s : b.stretches) {
+    const auto period = static_cast<double>(s.pattern.size());
+    const double levels = static_cast<double>(s.blocks) / 2;
+    products +=
+        1.5 * period + period * std::max(0.0, std::log2(levels / 96)) * levels / (width / 2);
+  }
+  const double l = odd_periodic_length(b.width + 1);
+  return tuning::odd_glued_defect_products * products * l * std::log2(l);
 }
 
 // Cheap first: the box's area bounds the stepped cost from above, so a box whose

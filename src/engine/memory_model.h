@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kernels/tuning.h"
+#include "series/periodic_walk.h"
 
 namespace pathcount {
 
@@ -49,19 +50,32 @@ inline double odd_periodic_length(std::int64_t width) {
 inline double glued_periodic_length(std::int64_t width) {
   return std::exp2(std::ceil(std::log2(2.0 * static_cast<double>(width + 2))));
 }
+// The longest period of a box's stretches of repeating runs (0: none).
+inline double longest_stretch_period(const periodic_box& b) {
+  std::size_t longest = 0;
+  for (const block_stretch& s : b.stretches) longest = std::max(longest, s.pattern.size());
+  return static_cast<double>(longest);
+}
 // A start row of more than one point adds its power projection's products; a
 // stretch of repeating runs of period L its L factors of up to W terms each.
-inline double glued_periodic_bytes(std::int64_t width, std::int64_t start_width,
-                                   std::int64_t stretch_period = 0) {
-  return tuning::glued_periodic_bytes_per_unit * glued_periodic_length(width) +
-         4.0 * static_cast<double>(stretch_period) * static_cast<double>(width + 2) +
-         (start_width > 1 ? tuning::glued_start_bytes_per_unit * glued_periodic_length(start_width)
-                          : 0.0);
+inline double glued_periodic_bytes(const periodic_box& b) {
+  const double width = static_cast<double>(b.width + 1);
+  return tuning::glued_periodic_bytes_per_unit * glued_periodic_length(b.width + 1) +
+         4.0 * longest_stretch_period(b) * (width + 2) +
+         (b.start_width > 1
+              ? tuning::glued_start_bytes_per_unit * glued_periodic_length(b.start_width)
+              : 0.0);
 }
 inline double odd_periodic_bytes(std::int64_t width, std::int64_t period) {
   return (period == 1 ? tuning::odd_periodic_slope_one_bytes_per_unit
                       : tuning::odd_periodic_bytes_per_unit) *
          odd_periodic_length(width);
+}
+// The odd chain (series/odd_glued_walk.h) beyond the odd form: 2 L series of
+// half the width for its longest stretch's factors, and the kernels it makes
+// (a few).
+inline double odd_glued_bytes(const periodic_box& b) {
+  return 4.0 * (longest_stretch_period(b) + 8) * static_cast<double>(b.width + 3);
 }
 
 }  // namespace pathcount

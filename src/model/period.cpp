@@ -11,11 +11,11 @@
 
 namespace pathcount {
 
-namespace {
-
 run_kind kind_of(const row_run& r) {
   return {r.rows(), odd_rows(r.first - 1, r.last)};
 }
+
+namespace {
 
 // Whether the runs of a pattern average a whole number of rows.
 bool averages_whole(const std::vector<run_kind>& pattern) {
@@ -87,13 +87,15 @@ void period_finder::cut(bool all) {
       }
     }
     if (period == 0) {
-      close({pending_[i], 1, {kinds[i]}});
+      close({pending_[i], 1, {kinds[i]}, true});
       ++i;
       continue;
     }
     segment s{pending_[i], static_cast<std::int64_t>(end - i),
               std::vector<run_kind>(kinds.begin() + static_cast<std::ptrdiff_t>(i),
-                                    kinds.begin() + static_cast<std::ptrdiff_t>(i + period))};
+                                    kinds.begin() + static_cast<std::ptrdiff_t>(i + period)),
+              false};
+    s.whole = averages_whole(s.pattern);
     i = end;
     if (end == n && !all) {
       open_ = std::move(s);  // the next runs may go on with it
@@ -105,14 +107,13 @@ void period_finder::cut(bool all) {
 }
 
 bool period_finder::may_be_periodic() const {
-  return regular_ &&
-         !(open_ && !averages_whole(open_->pattern) && loose_ + open_->runs > max_loose);
+  return regular_ && !(open_ && !open_->whole && loose_ + open_->runs > max_loose);
 }
 
 void period_finder::close(segment s) {
   if (s.runs == 1) {
     ++alone_;
-  } else if (!averages_whole(s.pattern)) {
+  } else if (!s.whole) {
     loose_ += s.runs;
   }
   segments_.push_back(std::move(s));

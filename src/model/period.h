@@ -19,6 +19,7 @@ struct run_kind {
   std::int64_t rows, odd;
   bool operator==(const run_kind&) const = default;
 };
+run_kind kind_of(const row_run& r);
 
 // Runs that repeat with a period of their own, `runs` of them from `first` on:
 // run j has pattern[j mod L]'s kind and is one column wider than the one before.
@@ -74,6 +75,7 @@ class period_finder {
     row_run first;
     std::int64_t runs;
     std::vector<run_kind> pattern;
+    bool whole;  // its runs average a whole number of rows
   };
   void add_middle(const row_run& r);
   // Cuts the pending runs into segments, greedily from the first: the period

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -221,7 +222,8 @@ class odd_chain {
   odd_kernels kernels_;
   const series_kernels& k_;
   std::vector<u32> r1_, inv_r2_, r1_over_r2_, work_, shifted_;
-  std::vector<std::pair<block_kernel, quad_element>> kernels_made_, inverses_made_;
+  // Stable: a made kernel is read in place while others are made.
+  std::deque<std::pair<block_kernel, quad_element>> kernels_made_, inverses_made_;
 };
 
 }  // namespace

@@ -7,16 +7,13 @@
 // powered (2a - b is between -2 and 2 for every kernel here).
 #include "series/periodic_walk.h"
 
-#include <algorithm>
 #include <cassert>
-#include <utility>
 #include <vector>
 
 #include "control/stop.h"
 #include "series/binomial.h"
 #include "series/kernel_factor.h"
 #include "series/odd_kernels.h"
-#include "series/product.h"
 #include "series/quadratic_algebra.h"
 #include "series/series_inverse.h"
 #include "series/short_names.h"

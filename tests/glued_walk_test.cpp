@@ -115,6 +115,18 @@ std::string text(const periodic_box& b) {
   return s.str();
 }
 
+// The engine with the periodic closed form taken wherever it can be, or never.
+engine_options periodic_options(periodic_rule rule) {
+  return {.kernels = &best_kernel_set(), .periodic = rule};
+}
+
+// The box of slope 1 / r from (s1, s2) to (e1, e2). Preconditions: every value
+// fits 32 bits.
+problem slope_box(i64 r, i64 s1, i64 s2, i64 e1, i64 e2) {
+  const auto v = [](i64 x) { return static_cast<std::int32_t>(x); };
+  return {1, v(r), v(s1), v(s2), v(e1), v(e2)};
+}
+
 class GluedWalk : public testing::per_set<> {};
 
 // F (1 - F)^R = t (1 + F)^(R/2), checked term by term, at lengths about each
@@ -393,9 +405,8 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
 // it and ending right of it: the closed form against the other ways, the
 // choice checked to be the glued form where the moved corner is inside.
 TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
-  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
-  engine_options other = glued;
-  other.periodic = periodic_rule::never;
+  const engine_options glued = periodic_options(periodic_rule::always),
+                       other = periodic_options(periodic_rule::never);
   int counted = 0;
   for (const i64 r : {100, 120, 200, 1000, 1024 + 2}) {
     const float q = slope(1, static_cast<std::int32_t>(r));
@@ -417,12 +428,7 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
         const i64 e1 = moved + after;
         i64 e2 = e1 * r - 2 * r;
         while (row_right_end(q, static_cast<std::int32_t>(e2)) < e1) ++e2;
-        const problem p{1,
-                        static_cast<std::int32_t>(r),
-                        static_cast<std::int32_t>(s1),
-                        static_cast<std::int32_t>(s2),
-                        static_cast<std::int32_t>(e1),
-                        static_cast<std::int32_t>(e2 + after % 5)};
+        const problem p = slope_box(r, s1, s2, e1, e2 + after % 5);
         const plan chosen = choose(staircase::of(p), glued);
         if (chosen.how != strategy::periodic) continue;  // not one moved corner only
         ++counted;
@@ -446,9 +452,8 @@ TEST(GluedRuns, MovedCornersAgreeWithTheOtherWays) {
 // one the chooser counts in closed form against the other ways.
 TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2547);
-  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
-  engine_options other = glued;
-  other.periodic = periodic_rule::never;
+  const engine_options glued = periodic_options(periodic_rule::always),
+                       other = periodic_options(periodic_rule::never);
   int closed = 0, several = 0, inside = 0, high_seen = 0, high_closed = 0, repeating = 0;
   for (int i = 0; i < 5000; ++i) {
     const bool high = i % 2 == 1;
@@ -465,12 +470,7 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
     const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - static_cast<i64>(rng() % 4);
     const i64 e1 = s1 + w,
               e2 = e1 * r + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * r));
-    const problem p{1,
-                    static_cast<std::int32_t>(r),
-                    static_cast<std::int32_t>(s1),
-                    static_cast<std::int32_t>(y),
-                    static_cast<std::int32_t>(e1),
-                    static_cast<std::int32_t>(e2)};
+    const problem p = slope_box(r, s1, y, e1, e2);
     const plan chosen = choose(staircase::of(p), glued);
     high_seen += high;
     if (chosen.how != strategy::periodic) continue;
@@ -496,9 +496,8 @@ TEST(GluedRuns, BoxesAboutTheBinadesAgreeWithTheOtherWays) {
 // it), starting on the boundary or a column in: the glued form with its
 // stretches against the other ways, a few thousand columns each.
 TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
-  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
-  engine_options other = glued;
-  other.periodic = periodic_rule::never;
+  const engine_options glued = periodic_options(periodic_rule::always),
+                       other = periodic_options(periodic_rule::never);
   int crossed = 0;
   for (const i64 r : {100, 1000, 20000}) {
     for (const int edge : {25, 26, 27, 30}) {
@@ -508,12 +507,7 @@ TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
         if (y + r * (w + 2) > i64{2147483647}) continue;
         const float q = slope(1, static_cast<std::int32_t>(r));
         const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - in;
-        const problem p{1,
-                        static_cast<std::int32_t>(r),
-                        static_cast<std::int32_t>(s1),
-                        static_cast<std::int32_t>(y),
-                        static_cast<std::int32_t>(s1 + w),
-                        static_cast<std::int32_t>(y + r * (w + 1) + 7)};
+        const problem p = slope_box(r, s1, y, s1 + w, y + r * (w + 1) + 7);
         const plan chosen = choose(staircase::of(p), glued);
         if (chosen.how != strategy::periodic) continue;
         crossed += chosen.periodic.stretches.size() >= 2;
@@ -623,9 +617,8 @@ TEST_P(GluedWalk, OddChainMatchesTheWalk) {
 // the other ways, wherever the chooser can take it.
 TEST(GluedRuns, OddPeriodsWithMovedCornersAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2557);
-  engine_options glued = {.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
-  engine_options other = glued;
-  other.periodic = periodic_rule::never;
+  const engine_options glued = periodic_options(periodic_rule::always),
+                       other = periodic_options(periodic_rule::never);
   int closed = 0, changed = 0, wide = 0, repeating = 0;
   for (int i = 0; i < 1500; ++i) {
     const i64 r = 2 * static_cast<i64>(rng() % 600) + 1,
@@ -637,12 +630,7 @@ TEST(GluedRuns, OddPeriodsWithMovedCornersAgreeWithTheOtherWays) {
     const float q = slope(1, static_cast<std::int32_t>(r));
     const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y));
     const i64 e2 = y + r * w + static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * r));
-    const problem p{1,
-                    static_cast<std::int32_t>(r),
-                    static_cast<std::int32_t>(s1),
-                    static_cast<std::int32_t>(y),
-                    static_cast<std::int32_t>(s1 + w),
-                    static_cast<std::int32_t>(e2)};
+    const problem p = slope_box(r, s1, y, s1 + w, e2);
     const plan chosen = choose(staircase::of(p), glued);
     if (chosen.how != strategy::periodic || chosen.periodic.period % 2 == 0) continue;
     ++closed;

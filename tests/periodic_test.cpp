@@ -418,6 +418,29 @@ i64 transform_switch(const series_kernels& k) {
   return n;
 }
 
+// The factor of period r to n terms solves its equation (e1 and -e2 are Phi's
+// parts, Phi = gamma^R in the algebra of that q), and gamma^m and 1 / (1 - u)
+// are what that algebra makes of them; `where` ends each message.
+void check_factor(i64 r, i64 n, const series_kernels& k, const std::string& where) {
+  const kernel_factor f = factor_kernel(r, n, k);
+  quadratic_algebra alg(f.e1.data(), f.e2.data(), n, k);
+  const quad_element lambda = alg.one_minus_u_inverse();
+  quad_element gamma;
+  alg.square(lambda, gamma);
+  alg.multiply(gamma, alg.constant(1, 1), gamma);
+  const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
+  for (i64 j = 1; j < n; ++j) {
+    ASSERT_EQ(f.e1[sz(j)], phi.b[sz(j - 1)])
+        << "R = " << r << ", n = " << n << where << ", e1 term " << j;
+    ASSERT_EQ(f.e2[sz(j)], 0u - phi.a[sz(j - 1)])
+        << "R = " << r << ", n = " << n << where << ", e2 term " << j;
+  }
+  ASSERT_TRUE(same(f.gamma_half, alg.power(gamma, static_cast<std::uint64_t>(r / 2))))
+      << "gamma^m, R = " << r << ", n = " << n << where;
+  ASSERT_TRUE(same(f.one_minus_u_inverse, lambda))
+      << "1 / (1 - u), R = " << r << ", n = " << n << where;
+}
+
 // Newton's steps either side of the switch to split transforms, and a last step
 // that is split while the one before is not: the factor solves its equation,
 // and gamma^m and 1 / (1 - u), moved to the last q, are what the algebra of
@@ -426,23 +449,8 @@ TEST_P(PeriodicOddPieces, NewtonFactorAtTheSplitSwitch) {
   const i64 s = transform_switch(set_series());
   for (const i64 r : {1, 3, 5, 101}) {
     for (const i64 n : {s - 1, s, s + 1, 2 * s - 2, 2 * s - 1, 2 * s, 2 * s + 1}) {
-      const kernel_factor f = factor_kernel(r, n, set_series());
-      quadratic_algebra alg(f.e1.data(), f.e2.data(), n, set_series());
-      const quad_element lambda = alg.one_minus_u_inverse();
-      quad_element gamma;
-      alg.square(lambda, gamma);
-      alg.multiply(gamma, alg.constant(1, 1), gamma);
-      const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
-      for (i64 j = 1; j < n; ++j) {
-        ASSERT_EQ(f.e1[static_cast<std::size_t>(j)], phi.b[static_cast<std::size_t>(j - 1)])
-            << "R = " << r << ", n = " << n << " (switch " << s << "), e1 term " << j;
-        ASSERT_EQ(f.e2[static_cast<std::size_t>(j)], 0u - phi.a[static_cast<std::size_t>(j - 1)])
-            << "R = " << r << ", n = " << n << " (switch " << s << "), e2 term " << j;
-      }
-      ASSERT_TRUE(same(f.gamma_half, alg.power(gamma, static_cast<std::uint64_t>(r / 2))))
-          << "gamma^m, R = " << r << ", n = " << n << " (switch " << s << ")";
-      ASSERT_TRUE(same(f.one_minus_u_inverse, lambda))
-          << "1 / (1 - u), R = " << r << ", n = " << n << " (switch " << s << ")";
+      ASSERT_NO_FATAL_FAILURE(
+          check_factor(r, n, set_series(), " (switch " + std::to_string(s) + ")"));
     }
   }
 }
@@ -471,22 +479,7 @@ TEST_P(PeriodicOddPieces, NewtonFactorAboutTheWrapBound) {
   }
   for (const i64 r : {1, 3, 101}) {
     for (const i64 n : precisions) {
-      const kernel_factor f = factor_kernel(r, n, set_series());
-      quadratic_algebra alg(f.e1.data(), f.e2.data(), n, set_series());
-      const quad_element lambda = alg.one_minus_u_inverse();
-      quad_element gamma;
-      alg.square(lambda, gamma);
-      alg.multiply(gamma, alg.constant(1, 1), gamma);
-      const quad_element phi = alg.power(gamma, static_cast<std::uint64_t>(r));
-      for (i64 j = 1; j < n; ++j) {
-        ASSERT_EQ(f.e1[static_cast<std::size_t>(j)], phi.b[static_cast<std::size_t>(j - 1)])
-            << "R = " << r << ", n = " << n << ", e1 term " << j;
-        ASSERT_EQ(f.e2[static_cast<std::size_t>(j)], 0u - phi.a[static_cast<std::size_t>(j - 1)])
-            << "R = " << r << ", n = " << n << ", e2 term " << j;
-      }
-      ASSERT_TRUE(same(f.gamma_half, alg.power(gamma, static_cast<std::uint64_t>(r / 2))))
-          << "gamma^m, R = " << r << ", n = " << n;
-      ASSERT_TRUE(same(f.one_minus_u_inverse, lambda)) << "1 / (1 - u), R = " << r << ", n = " << n;
+      ASSERT_NO_FATAL_FAILURE(check_factor(r, n, set_series(), ""));
     }
   }
 }

@@ -286,6 +286,63 @@ TEST_P(GluedWalk, StretchesOfRepeatingBlocksMatchTheWalk) {
   EXPECT_GT(wide, 40);
 }
 
+// A period of b columns (b = 3, 5, 7, 9): every block in a stretch whose
+// pattern (a multiple of b long) averages R = 2h / b rows, or changed; short
+// and long stretches, partial periods, changed blocks between them and at
+// either end, widths past the products' switch to the transform.
+TEST_P(GluedWalk, PeriodsOfSeveralColumnsMatchTheWalk) {
+  std::mt19937_64 rng(2577);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  int counted = 0, long_ones = 0, partial = 0, with_defects = 0;
+  for (int i = 0; i < 200; ++i) {
+    periodic_box b{};
+    b.period_columns = 2 * pick(1, 4) + 1;
+    b.period = 2 * pick(b.period_columns / 2 + 1, i % 5 == 4 ? 500 : 12);
+    b.width = i < 5 ? pick(150, 400) : pick(2, 60);
+    b.above = pick(1, 40);
+    b.odd_above = (b.above + pick(0, 1)) / 2;
+    const i64 columns = b.period_columns, half = b.period / 2;
+    for (i64 at = 1; at < b.width;) {
+      const i64 left = b.width - at;
+      if (pick(0, 3) == 0) {
+        const i64 r = pick(1, 2 * b.period / columns + 2);
+        b.defects.push_back({at, r, pick(0, r)});
+        ++at;
+        continue;
+      }
+      // A pattern of k b blocks: rows k 2h, odd rows k h, near R and R / 2 each.
+      const i64 period = columns * pick(1, 2), blocks = pick(1, left);
+      const i64 rows_of = period / columns * b.period, odd_of = period / columns * half;
+      block_stretch st{at, blocks, {}};
+      i64 rows = 0, odd = 0;
+      for (i64 j = 0; j + 1 < period; ++j) {
+        const i64 r = std::max<i64>(1, (rows_of - rows) / (period - j) + pick(-1, 1));
+        const i64 o = std::clamp<i64>((odd_of - odd) / (period - j) + pick(-1, 1), 0, r);
+        st.pattern.push_back({r, o});
+        rows += r;
+        odd += o;
+      }
+      const i64 r = rows_of - rows, o = odd_of - odd;
+      if (r < 1 || o < 0 || o > r) continue;
+      st.pattern.push_back({r, o});
+      long_ones += blocks > 128;
+      partial += blocks % period != 0;
+      b.stretches.push_back(st);
+      at += blocks;
+    }
+    ++counted;
+    with_defects += !b.defects.empty();
+    ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b))
+        << text(b) << ", " << columns << " columns, with " << set().name;
+  }
+  EXPECT_GT(counted, 150);
+  EXPECT_GT(long_ones, 3);
+  EXPECT_GT(partial, 80);
+  EXPECT_GT(with_defects, 80);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);
 
 // The runs' test: runs of other lengths anywhere between the first and the
@@ -299,6 +356,7 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
     std::vector<i64> defect_widths;
     int skip = -1;  // from this middle run on, one column more (a run opens two)
     std::vector<std::array<i64, 3>> stretches = {};  // first width, runs, period
+    i64 columns = 1;                                 // the period's
   };
   const auto repeat = [](std::vector<i64> rows, std::vector<i64> pattern, int times,
                          std::vector<i64> after = {}) {
@@ -341,6 +399,14 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
        {},
        -1,
        {{5, 6, 2}, {11, 9, 3}}},
+      // A period of several columns: runs averaging an even number of rows
+      // over an odd one (every run then changed or in a stretch); an odd
+      // number over an odd one, or any over an even one, has none (its
+      // runs are changed runs of the first runs' period).
+      {repeat({}, {142, 143, 143, 143, 143, 143, 143}, 3), 1000, {}, -1, {{2, 21, 7}}, 7},
+      {repeat({}, {3, 4, 3}, 3, {4, 3}), 10, {11, 12}, -1, {{2, 9, 3}}, 3},
+      {repeat({}, {5, 6, 6}, 3), 6, {2, 5, 8}},
+      {repeat({}, {3, 4}, 3), 3, {3, 5, 7}},
       // Longer than the finder cuts its pending runs at, and changed runs on
       // both sides of a cut.
       {repeat({10, 10, 10}, {9, 11}, 5000), 10, {}, -1, {{5, 10000, 2}}},
@@ -381,6 +447,7 @@ TEST(GluedRuns, FinderTakesRunsOfOtherLengths) {
     ASSERT_EQ(shape.has_value(), c.period.has_value()) << input.str();
     if (!shape) continue;
     EXPECT_EQ(shape->period, *c.period) << input.str();
+    EXPECT_EQ(shape->period_columns, c.columns) << input.str();
     EXPECT_EQ(shape->last_corner, y) << input.str();
     ASSERT_EQ(shape->defects.size(), c.defect_widths.size()) << input.str();
     for (std::size_t j = 0; j < c.defect_widths.size(); ++j) {
@@ -516,6 +583,50 @@ TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
     }
   }
   EXPECT_GE(crossed, 10);
+}
+
+// Slopes m / n with m odd and n even (R = n / m rows a column: 3 / 100, 7 /
+// 1000, 5 / 12, ...), tall, starting on a corner (or a column or two in, which
+// the chooser leaves to the other ways), below 2^24 rows, about the binades
+// above it and negative: every box the chooser counts in closed form against
+// the other ways, most of them with a period of several columns.
+TEST(GluedRuns, SlopesOfSeveralColumnsAgreeWithTheOtherWays) {
+  std::mt19937_64 rng(2579);
+  const engine_options glued = periodic_options(periodic_rule::always),
+                       other = periodic_options(periodic_rule::never);
+  const std::array<std::array<i64, 2>, 9> slopes = {
+      {{3, 100}, {7, 1000}, {5, 12}, {3, 4}, {9, 20}, {7, 16}, {11, 1000}, {101, 2000}, {5, 8}}};
+  int closed = 0, several = 0, high = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const auto [m, n] = slopes[sz(i) % slopes.size()];
+    const float q = slope(static_cast<std::int32_t>(m), static_cast<std::int32_t>(n));
+    const i64 w = 2 + static_cast<i64>(rng() % (i % 50 == 0 ? 600 : 120));
+    i64 y = static_cast<i64>(rng() % 100000);
+    if (i % 3 == 1) {
+      y = (i64{1} << (24 + rng() % 3)) -
+          static_cast<i64>(rng() % static_cast<std::uint64_t>(n * w / m + 1));
+    }
+    if (i % 7 == 3) y = -y - 1;
+    const i64 in = i % 6 == 5 ? static_cast<i64>(rng() % 3) : 0;
+    const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - in;
+    const i64 e1 = s1 + w;
+    const i64 e2 = y + (w + 2) * n / m + static_cast<i64>(rng() % static_cast<std::uint64_t>(n));
+    const problem p{static_cast<std::int32_t>(m),  static_cast<std::int32_t>(n),
+                    static_cast<std::int32_t>(s1), static_cast<std::int32_t>(y),
+                    static_cast<std::int32_t>(e1), static_cast<std::int32_t>(e2)};
+    const plan chosen = choose(staircase::of(p), glued);
+    const u32 want = count_paths(p, other);
+    ASSERT_EQ(count_paths(p, glued), want) << testing::to_input(p);
+    if (chosen.how != strategy::periodic) continue;
+    ++closed;
+    const bool columns = chosen.periodic.period_columns > 1;
+    several += columns;
+    high += columns && y >= (i64{1} << 24);
+    EXPECT_FALSE(columns && chosen.periodic.start_width > 1) << testing::to_input(p);
+  }
+  EXPECT_GT(closed, 900);
+  EXPECT_GT(several, 800);
+  EXPECT_GT(high, 50);
 }
 
 // The odd form's chain (odd periods with changed runs) without changed runs

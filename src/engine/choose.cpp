@@ -29,7 +29,9 @@ namespace {
 // stretches by a series reversion, a product or so each changed run, an online
 // product each stretch and a power projection for a start off the corner
 // (series/glued_walk.h, series/repeating_blocks.h); an odd one takes its
-// chain in the algebra, from a start on a corner (series/odd_glued_walk.h).
+// chain in the algebra, from a start on a corner (series/odd_glued_walk.h). A
+// period of more columns (runs averaging an even number of rows over an odd
+// one) is glued the even way, from a start on a corner.
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -45,9 +47,12 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
              .above = std::int64_t{box.e2} - first + 1,
              .odd_above = odd_rows(first - 1, box.e2),
              .odd_first = odd_rows(shape.first_corner - 1, shape.first_corner - 1 + shape.period)}};
+  p.periodic.period_columns = shape.period_columns;
   const std::int64_t start_width = shape.start.width;
-  if (shape.defects.empty() && shape.stretches.empty() && start_width == 1) return p;
-  if (!even && start_width != 1) return std::nullopt;
+  const bool one_column = shape.period_columns == 1;
+  if (shape.defects.empty() && shape.stretches.empty() && start_width == 1 && one_column) return p;
+  // The odd chain, and a period of more columns, start on a corner only.
+  if ((!even || !one_column) && start_width != 1) return std::nullopt;
   // The run of width w opens column w - 1: block w - 1.
   for (const row_run& r : shape.defects) {
     const run_kind g = kind_of(r);

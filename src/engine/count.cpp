@@ -68,7 +68,7 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
       return count_rows_with_jumps(box, row_runs(box), k);
     case strategy::periodic:
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
-                     chosen.periodic.start_width == 1
+                     chosen.periodic.start_width == 1 && chosen.periodic.period_columns == 1
                  ? periodic_count(chosen.periodic, *k.series)
              : chosen.periodic.period % 2 == 1
                  ? periodic_odd_glued_count(chosen.periodic, *k.series)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -17,14 +18,23 @@ run_kind kind_of(const row_run& r) {
 
 namespace {
 
-// Whether the runs of a pattern average a whole number of rows.
-bool averages_whole(const std::vector<run_kind>& pattern) {
+// The rows a pattern's runs average, as rows over runs in lowest terms.
+std::pair<std::int64_t, std::int64_t> average_of(const std::vector<run_kind>& pattern) {
   std::int64_t rows = 0;
   for (const run_kind& k : pattern) rows += k.rows;
-  return rows % static_cast<std::int64_t>(pattern.size()) == 0;
+  const auto runs = static_cast<std::int64_t>(pattern.size());
+  const std::int64_t g = std::gcd(rows, runs);
+  return {rows / g, runs / g};
 }
 
-// Past this many runs alone or in stretches of no whole average the glued form
+// Whether a stretch with that average can be glued: a whole number of rows, or
+// an even number over an odd one (the glued form's powers then have an odd
+// denominator, which is a unit modulo 2^32).
+bool may_glue(std::pair<std::int64_t, std::int64_t> average) {
+  return average.second == 1 || (average.first % 2 == 0 && average.second % 2 == 1);
+}
+
+// Past this many runs alone or in stretches that cannot glue the glued form
 // would keep more than max_defects runs (the pass may stop).
 constexpr std::int64_t max_loose = 2 * static_cast<std::int64_t>(max_defects);
 
@@ -95,7 +105,7 @@ void period_finder::cut(bool all) {
               std::vector<run_kind>(kinds.begin() + static_cast<std::ptrdiff_t>(i),
                                     kinds.begin() + static_cast<std::ptrdiff_t>(i + period)),
               false};
-    s.whole = averages_whole(s.pattern);
+    s.glues = may_glue(average_of(s.pattern));
     i = end;
     if (end == n && !all) {
       open_ = std::move(s);  // the next runs may go on with it
@@ -107,13 +117,13 @@ void period_finder::cut(bool all) {
 }
 
 bool period_finder::may_be_periodic() const {
-  return regular_ && !(open_ && !open_->whole && loose_ + open_->runs > max_loose);
+  return regular_ && !(open_ && !open_->glues && loose_ + open_->runs > max_loose);
 }
 
 void period_finder::close(segment s) {
   if (s.runs == 1) {
     ++alone_;
-  } else if (!s.whole) {
+  } else if (!s.glues) {
     loose_ += s.runs;
   }
   segments_.push_back(std::move(s));
@@ -129,24 +139,26 @@ std::optional<period_shape> period_finder::shape() const {
   done.cut(true);
   if (done.open_) done.close(std::move(*done.open_));
   if (!done.regular_) return std::nullopt;
-  // The period: the one that the most runs in stretches average (the
+  // The period: the average that the most runs in stretches have (the
   // staircase's slope, where rounding repeats), else the first runs'.
-  std::map<std::int64_t, std::int64_t> weight;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> weight;
   for (const segment& s : done.segments_) {
     const auto l = static_cast<std::int64_t>(s.pattern.size());
-    if (s.runs < l * min_stretch_periods) continue;
-    std::int64_t rows = 0;
-    for (const run_kind& k : s.pattern) rows += k.rows;
-    if (rows % l == 0) weight[rows / l] += s.runs;
+    if (s.runs < l * min_stretch_periods || !s.glues) continue;
+    weight[average_of(s.pattern)] += s.runs;
   }
-  std::int64_t period = period_, most = 0;
+  std::pair<std::int64_t, std::int64_t> period{period_, 1};
+  std::int64_t most = 0;
   for (const auto& [p, runs] : weight) {
     if (runs > most) {
       period = p;
       most = runs;
     }
   }
-  period_shape shape{period, last_first_, second_first_, {}, start_, {}};
+  // Over a period of more than one column no run is the period's: every one
+  // goes to the glued form, in a stretch or alone.
+  const auto [rows_per, columns] = period;
+  period_shape shape{rows_per, last_first_, second_first_, {}, start_, {}, columns};
   for (const segment& s : done.segments_) {
     const auto l = static_cast<std::int64_t>(s.pattern.size());
     std::int64_t rows = 0, odd = 0;
@@ -154,10 +166,10 @@ std::optional<period_shape> period_finder::shape() const {
     for (const run_kind& k : s.pattern) {
       rows += k.rows;
       odd += k.odd;
-      plain = plain && k.rows == period;
+      plain = plain && columns == 1 && k.rows == rows_per;
     }
     if (plain) continue;
-    if (s.runs >= l * min_stretch_periods && rows == l * period && 2 * odd == rows) {
+    if (s.runs >= l * min_stretch_periods && rows * columns == l * rows_per && 2 * odd == rows) {
       if (shape.stretches.size() >= max_stretches) return std::nullopt;
       shape.stretches.push_back({s.first, s.runs, s.pattern});
       continue;
@@ -166,7 +178,7 @@ std::optional<period_shape> period_finder::shape() const {
     std::int64_t y = s.first.first;
     for (std::int64_t j = 0; j < s.runs; ++j) {
       const run_kind& k = s.pattern[static_cast<std::size_t>(j % l)];
-      if (k.rows != period) {
+      if (k.rows != rows_per || columns != 1) {
         if (shape.defects.size() >= max_defects) return std::nullopt;
         shape.defects.push_back({y, y + k.rows - 1, s.first.width + j});
       }

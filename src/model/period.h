@@ -23,7 +23,8 @@ run_kind kind_of(const row_run& r);
 
 // Runs that repeat with a period of their own, `runs` of them from `first` on:
 // run j has pattern[j mod L]'s kind and is one column wider than the one before.
-// Over a period the rows add up to L times the staircase's period.
+// Over a period the rows add up to L times the staircase's period (over its
+// columns).
 struct run_stretch {
   row_run first;
   std::int64_t runs;
@@ -43,6 +44,9 @@ struct period_shape {
   std::vector<row_run> defects = {};
   row_run start = {};
   std::vector<run_stretch> stretches = {};
+  // Columns the period's rows open: more than one (odd, the rows even) where
+  // the runs average `period / period_columns` rows and no run has `period`.
+  std::int64_t period_columns = 1;
 };
 
 // The most runs of another length the pass keeps outside repeating stretches
@@ -75,7 +79,7 @@ class period_finder {
     row_run first;
     std::int64_t runs;
     std::vector<run_kind> pattern;
-    bool whole;  // its runs average a whole number of rows
+    bool glues;  // its runs average a number of rows the glued form can take
   };
   void add_middle(const row_run& r);
   // Cuts the pending runs into segments, greedily from the first: the period
@@ -96,7 +100,7 @@ class period_finder {
   std::optional<segment> open_;
   std::vector<row_run> pending_;
   std::int64_t alone_ = 0;  // runs in segments of one
-  std::int64_t loose_ = 0;  // runs in stretches whose rows average no whole number
+  std::int64_t loose_ = 0;  // runs in stretches whose average cannot glue
 };
 
 // The same test without the pass: the first two runs give the period, then every

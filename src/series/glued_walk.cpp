@@ -1,7 +1,9 @@
-// The series of the glue: the first passage F by Newton's steps on v = (1 +
-// F) / (1 - F)^2 (then F = t v^(R/2), and v = (1 + F) / (1 - F)^2 is one
-// equation in v with one power of v in it); every other series is (1 + F)^a
-// (1 - F)^b = v^a (1 - F)^(b + 2a), with v^a = P^q v^(a - q R/2), P = F / t.
+// The series of the glue: the first passage F by Newton's steps on w, the b-th
+// root of v = (1 + F) / (1 - F)^2 for a period R = 2h / b of b columns (b = 1
+// for a period of one; b odd, so that roots of order b exist modulo 2^32). Then
+// F = t w^h, and v = (1 + F) / (1 - F)^2 is one equation in w with two powers
+// of w in it; every other series is (1 + F)^o (1 - F)^e = w^(b o) (1 - F)^(e +
+// 2o), with w^a = P^q w^(a - q h), P = F / t.
 #include "series/glued_walk.h"
 
 #include <algorithm>
@@ -76,42 +78,49 @@ series one_minus(const series& x) {
   return out;
 }
 
-// v = (1 + F) / (1 - F)^2 mod t^n, F = t v^(R/2): Newton's steps on
-// psi(v) = v (1 - X)^2 - 1 - X, X = t v^(R/2), whose derivative
-// (1 - X)^2 - (R/2) t v^(R/2 - 1) (2 v (1 - X) + 1) is 1 at t = 0.
-series solve_v(i64 period, i64 n, const series_ops& ops) {
-  const i64 half = period / 2;
-  series v{1u};
+// w with w^b = v = (1 + F) / (1 - F)^2 mod t^n, F = t w^a (so that phi(F) =
+// v^(a / b), R = 2a / b, b odd): Newton's steps on psi(w) = w^b (1 - X)^2 - 1 -
+// X, X = t w^a, whose derivative b w^(b-1) (1 - X)^2 - a t w^(a-1) (2 w^b (1 -
+// X) + 1) is b at t = 0, a unit.
+series solve_w(i64 a, i64 b, i64 n, const series_ops& ops) {
+  assert(a >= 1 && b >= 1 && b % 2 == 1);
+  series w{1u};
   for (i64 m = 1; m < n;) {
-    // psi(v) vanishes below t^m, so the step needs the derivative only to
+    // psi(w) vanishes below t^m, so the step needs the derivative only to
     // t^(next - m): psi's new terms over it, one product of that length.
     const i64 next = std::min(2 * m, n), h = next - m;
-    v.resize(sz(next), 0u);
-    const series below = ops.power(v, static_cast<std::uint64_t>(half - 1), next);  // v^(R/2-1)
-    const series x = shifted(half == 1 ? v : ops.times(below, v, next), next);      // X
+    w.resize(sz(next), 0u);
+    const series below = ops.power(w, static_cast<std::uint64_t>(a - 1), next);  // w^(a-1)
+    const series x = shifted(a == 1 ? w : ops.times(below, w, next), next);      // X
     const series one_less = one_minus(x);
     const series square = ops.times(one_less, one_less, next);
-    const series v_square = ops.times(v, square, next);
+    series lower;  // w^(b-1), for b > 1
+    if (b > 1) lower = ops.power(w, static_cast<std::uint64_t>(b - 1), next);
+    const series wb = b == 1 ? w : ops.times(lower, w, next);  // w^b
+    const series wb_square = ops.times(wb, square, next);
     series psi(sz(h));  // psi's terms m .. next - 1
-    for (i64 j = 0; j < h; ++j) psi[sz(j)] = v_square[sz(m + j)] - x[sz(m + j)];
-    const series v_one_less = ops.times(v, one_less, h);
+    for (i64 j = 0; j < h; ++j) psi[sz(j)] = wb_square[sz(m + j)] - x[sz(m + j)];
+    const series wb_one_less = ops.times(wb, one_less, h);
     series slope(sz(h));
-    for (i64 j = 0; j < h; ++j) slope[sz(j)] = 2 * v_one_less[sz(j)] + (j == 0 ? 1u : 0u);
+    for (i64 j = 0; j < h; ++j) slope[sz(j)] = 2 * wb_one_less[sz(j)] + (j == 0 ? 1u : 0u);
     const series d = ops.times(shifted(below, h), slope, h);
-    for (i64 j = 0; j < h; ++j) slope[sz(j)] = square[sz(j)] - static_cast<u32>(half) * d[sz(j)];
+    const series first = b == 1 ? square : ops.times(lower, square, h);
+    for (i64 j = 0; j < h; ++j)
+      slope[sz(j)] = static_cast<u32>(b) * first[sz(j)] - static_cast<u32>(a) * d[sz(j)];
     const series step = ops.times(psi, ops.inverse(slope, h), h);
-    for (i64 j = 0; j < h; ++j) v[sz(m + j)] -= step[sz(j)];
+    for (i64 j = 0; j < h; ++j) w[sz(m + j)] -= step[sz(j)];
     m = next;
   }
-  return v;
+  return w;
 }
 
-// (1 + F)^a (1 - F)^b as v^a (1 - F)^(b + 2a), v^a as P^q v^(a - q R/2) with
-// q the nearest whole number of R/2: a few products and inverses whatever a.
+// (1 + F)^o (1 - F)^b as w^(b' o) (1 - F)^(b + 2o) (v = w^b'), w^a as P^q
+// w^(a - q h) with P = w^h and q the nearest whole number of a / h: a few
+// products and inverses whatever a.
 struct powers_of {
   const series_ops& ops;
-  const series &v, &big, &one_less;  // v, P = v^(R/2), 1 - F
-  i64 half;
+  const series &w, &big, &one_less;  // w, P = w^h = F / t, 1 - F
+  i64 half;                          // h
 
   // x^e mod t^n for any whole e (an inverse when e < 0).
   series signed_power(const series& x, i64 e, i64 n) const {
@@ -119,26 +128,26 @@ struct powers_of {
     return e < 0 ? ops.inverse(p, n) : p;
   }
 
-  // v^a (1 - F)^e mod t^n.
+  // w^a (1 - F)^e mod t^n.
   series kernel(i64 a, i64 e, i64 n) const {
     const i64 q = (a >= 0 ? a + half / 2 : a - half / 2) / half, rest = a - q * half;
     series x = signed_power(big, q, n);
-    if (rest != 0) x = ops.times(x, signed_power(v, rest, n), n);
+    if (rest != 0) x = ops.times(x, signed_power(w, rest, n), n);
     if (e != 0) x = ops.times(x, signed_power(one_less, e, n), n);
     return x;
   }
 };
 
-// v^a (1 - F)^e for the small exponents of a changed run's D = G / phi (a = o
-// - R/2 with o about half its rows, so |a| small and |e| <= 1): v^(+-2^j) for
+// w^a (1 - F)^e for the small exponents of a changed run's D = G / phi (a = b o
+// - h with o about half its rows, so |a| small and |e| <= 1): w^(+-2^j) for
 // 2^j < 64 and 1 / (1 - F) made once each, at the first (the longest)
 // precision asked, so that one costs popcount(|a|) products and not the
 // squarings of a power each.
 class small_powers {
  public:
   static constexpr i64 limit = 64;  // |a| below this, |e| <= 1
-  small_powers(const series_ops& ops, const series& v, const series& one_less)
-      : ops_(ops), v_(v), one_less_(one_less) {}
+  small_powers(const series_ops& ops, const series& w, const series& one_less)
+      : ops_(ops), w_(w), one_less_(one_less) {}
 
   static bool covers(i64 a, i64 e) { return a > -limit && a < limit && e >= -1 && e <= 1; }
 
@@ -167,13 +176,13 @@ class small_powers {
   }
 
  private:
-  // v^(2^j), or its inverse, of at least n terms.
+  // w^(2^j), or its inverse, of at least n terms.
   const series& of_v(int j, bool negative, i64 n) {
-    if (j == 0 && !negative) return v_;
+    if (j == 0 && !negative) return w_;
     series& x = (negative ? inverse_ : power_)[sz(j)];
     if (x.empty()) {
       if (j == 0) {
-        x = ops_.inverse(v_, n);
+        x = ops_.inverse(w_, n);
       } else {
         const series& below = of_v(j - 1, negative, n);
         x = ops_.times(below, below, n);
@@ -184,8 +193,8 @@ class small_powers {
   }
 
   const series_ops& ops_;
-  const series &v_, &one_less_;
-  std::array<series, 6> power_, inverse_;  // v^(2^j), v^-(2^j)
+  const series &w_, &one_less_;
+  std::array<series, 6> power_, inverse_;  // w^(2^j), w^-(2^j)
   series one_less_inverse_;
 };
 
@@ -195,8 +204,8 @@ void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* ou
                           const series_kernels& k) {
   assert(period >= 2 && period % 2 == 0 && n >= 1);
   const series_ops ops(k);
-  const series f =
-      shifted(ops.power(solve_v(period, n, ops), static_cast<std::uint64_t>(period / 2), n), n);
+  const series f = shifted(
+      ops.power(solve_w(period / 2, 1, n, ops), static_cast<std::uint64_t>(period / 2), n), n);
   std::copy(f.begin(), f.end(), out);
 }
 
@@ -204,6 +213,7 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   const i64 r = b.period, w = b.width, w0 = b.start_width;
   const std::vector<block_defect>& defects = b.defects;
   assert(r >= 2 && r % 2 == 0 && b.above >= 1 && w0 >= 1 && w0 <= w);
+  assert(b.period_columns >= 1 && b.period_columns % 2 == 1 && (b.period_columns == 1 || w0 == 1));
   assert(b.odd_above >= 0 && b.odd_above <= b.above);
   assert(b.start_rows >= 1 && b.start_odd >= 0 && b.start_odd < b.start_rows);
   for (std::size_t j = 0; j < defects.size(); ++j) {
@@ -212,17 +222,18 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     assert(j == 0 || defects[j - 1].block < defects[j].block);
   }
   const series_ops ops(k);
-  const i64 half = r / 2, precision = w + 1;
-  // F = t P, P = v^(R/2), to t^(w + 1).
-  const series v = solve_v(r, precision, ops);
+  // R = 2 half / columns; v = w^columns.
+  const i64 half = r / 2, columns = b.period_columns, precision = w + 1;
+  // F = t P, P = w^half, to t^(w + 1).
+  const series root = solve_w(half, columns, precision, ops);
   poll_stop();
-  const series big = ops.power(v, static_cast<std::uint64_t>(half), precision);
+  const series big = ops.power(root, static_cast<std::uint64_t>(half), precision);
   const series one_less = one_minus(shifted(big, precision));  // 1 - F
-  const powers_of pw{ops, v, big, one_less, half};
+  const powers_of pw{ops, root, big, one_less, half};
   // c = E(F) - 1 (its term 0 is never read), then down the blocks: a block
   // with kernel G = phi D drops c's term 0, divides by t and multiplies by
   // D(F) = G(F) / P; D = 1 for the period's blocks, which only shift c.
-  series c = pw.kernel(b.odd_above, 2 * b.odd_above - b.above, precision);
+  series c = pw.kernel(columns * b.odd_above, 2 * b.odd_above - b.above, precision);
   poll_stop();
   // Rounding changes runs to a few lengths only: each D(F) (and, for the
   // repeating stretches, 1 / D(F)) is made once (at the longest, the highest
@@ -233,15 +244,15 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     series d;  // D(F) or 1 / D(F)
   };
   constexpr std::size_t max_kept = 16;  // bounds their memory at 16 series of W
-  small_powers small(ops, v, one_less);
+  small_powers small(ops, root, one_less);
   std::vector<kept_kernel> kept;
   series made;
   // D(F) (or its inverse) to t^m, kept where there is room; `made` holds it otherwise.
   const auto factor = [&](const block_kernel& kind, bool inverse, i64 m) -> const series& {
     for (const kept_kernel& x : kept)
       if (x.kind == kind && x.inverse == inverse && static_cast<i64>(x.d.size()) >= m) return x.d;
-    const i64 a = (inverse ? -1 : 1) * (kind.odd - half),
-              e = (inverse ? -1 : 1) * (2 * kind.odd - kind.rows);  // D = v^a (1 - F)^e
+    const i64 a = (inverse ? -1 : 1) * (columns * kind.odd - half),
+              e = (inverse ? -1 : 1) * (2 * kind.odd - kind.rows);  // D = w^a (1 - F)^e
     made = small_powers::covers(a, e) ? small.kernel(a, e, m) : pw.kernel(a, e, m);
     if (kept.size() >= max_kept) return made;
     kept.push_back({kind, inverse, std::move(made)});
@@ -263,7 +274,8 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     const event& ev = events[j];
     assert(ev.first + ev.blocks <= done_from);
     const i64 after = done_from - (ev.first + ev.blocks);  // the period's blocks between
-    const i64 m = ev.first + 1;  // c' to t^m: for the blocks below and the start row
+    assert(columns == 1 || after == 0);  // a period of more columns has no such block
+    const i64 m = ev.first + 1;          // c' to t^m: for the blocks below and the start row
     if (ev.defect != nullptr) {
       // c' = D(F) H / t, H = sum over k >= 1 of c_(after + k) t^k.
       const block_defect& d = *ev.defect;
@@ -296,6 +308,7 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     poll_stop();
   }
   const i64 after = done_from - w0;
+  assert(columns == 1 || after == 0);
   // The start's row: the first run's last row holds N(t) = [u^(w0 - 1 - t)]
   // (1 + u)^o (1 - u)^-rows at slack t < w0, and the count is
   // sum over k of H[k] <N, [u^(t + 1)] g^k>, a power projection of g = u / phi

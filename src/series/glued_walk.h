@@ -20,7 +20,10 @@
 // O(M(W) (log(R H) + K) + M(w0) log w0) for K changed blocks. Stretches of
 // blocks whose kernels repeat with a period of their own go at once
 // (series/repeating_blocks.h); odd periods take the odd form's chain
-// (series/odd_glued_walk.h).
+// (series/odd_glued_walk.h). A period of b columns (R = 2h / b rows a column,
+// b odd: slopes like 7 / 1000) has phi = v^(h / b), v = (1 + u) / (1 - u)^2, and
+// no block of its own: all are changed or in stretches whose kernels multiply
+// to phi's power.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,8 @@ namespace pathcount {
 // period. Preconditions: b.period even and >= 2; 1 <= b.start_width <=
 // b.width, b.start_rows >= 1, 0 <= b.start_odd < b.start_rows; the changed
 // blocks increasing within [b.start_width, b.width), rows >= 1, 0 <= odd <=
-// rows; b.above >= 1.
+// rows; b.above >= 1; b.period_columns odd, and where it is more than one the
+// start on a corner and every block changed or in a stretch.
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k);
 
 // F with F = t (1 + F)^(R/2) (1 - F)^-R, mod t^n (F[0] = 0): the reversion of

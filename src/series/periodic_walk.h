@@ -69,6 +69,10 @@ struct periodic_box {
   // ones among the transitions inside it: where it is wider, blocks start at
   // block start_width (series/glued_walk.h).
   std::int64_t start_width = 1, start_rows = 1, start_odd = 0;
+  // The columns the period opens (series/glued_walk.h): more than one, odd,
+  // for runs that average period / period_columns rows, every block then
+  // changed or in a stretch.
+  std::int64_t period_columns = 1;
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

@@ -289,22 +289,28 @@ TEST_P(GluedWalk, StretchesOfRepeatingBlocksMatchTheWalk) {
 // A period of b columns (b = 3, 5, 7, 9): every block in a stretch whose
 // pattern (a multiple of b long) averages R = 2h / b rows, or changed; short
 // and long stretches, partial periods, changed blocks between them and at
-// either end, widths past the products' switch to the transform.
+// either end, widths past the products' switch to the transform, a first run
+// on the corner or wider (its power projection of a b-th root).
 TEST_P(GluedWalk, PeriodsOfSeveralColumnsMatchTheWalk) {
   std::mt19937_64 rng(2577);
   const auto pick = [&](i64 lo, i64 hi) {
     return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
   };
-  int counted = 0, long_ones = 0, partial = 0, with_defects = 0;
+  int counted = 0, long_ones = 0, partial = 0, with_defects = 0, wide = 0;
   for (int i = 0; i < 200; ++i) {
     periodic_box b{};
     b.period_columns = 2 * pick(1, 4) + 1;
     b.period = 2 * pick(b.period_columns / 2 + 1, i % 5 == 4 ? 500 : 12);
     b.width = i < 5 ? pick(150, 400) : pick(2, 60);
+    if (i % 4 == 3) {
+      b.start_width = pick(2, std::max<i64>(2, b.width / 2));
+      b.start_rows = pick(1, 2 * b.period);
+      b.start_odd = (b.start_rows - pick(0, 1)) / 2;
+    }
     b.above = pick(1, 40);
     b.odd_above = (b.above + pick(0, 1)) / 2;
     const i64 columns = b.period_columns, half = b.period / 2;
-    for (i64 at = 1; at < b.width;) {
+    for (i64 at = b.start_width; at < b.width;) {
       const i64 left = b.width - at;
       if (pick(0, 3) == 0) {
         const i64 r = pick(1, 2 * b.period / columns + 2);
@@ -334,6 +340,7 @@ TEST_P(GluedWalk, PeriodsOfSeveralColumnsMatchTheWalk) {
     }
     ++counted;
     with_defects += !b.defects.empty();
+    wide += b.start_width > 1;
     ASSERT_EQ(periodic_glued_count(b, set_series()), walk(b))
         << text(b) << ", " << columns << " columns, with " << set().name;
   }
@@ -341,6 +348,7 @@ TEST_P(GluedWalk, PeriodsOfSeveralColumnsMatchTheWalk) {
   EXPECT_GT(long_ones, 3);
   EXPECT_GT(partial, 80);
   EXPECT_GT(with_defects, 80);
+  EXPECT_GT(wide, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GluedWalk, testing::every_set(), testing::set_name);
@@ -586,8 +594,8 @@ TEST(GluedRuns, StretchesAcrossABinadeAgreeWithTheOtherWays) {
 }
 
 // Slopes m / n with m odd and n even (R = n / m rows a column: 3 / 100, 7 /
-// 1000, 5 / 12, ...), tall, starting on a corner (or a column or two in, which
-// the chooser leaves to the other ways), below 2^24 rows, about the binades
+// 1000, 5 / 12, ...), tall, starting on a corner or up to 40 columns in (the
+// power projection of a b-th root), below 2^24 rows, about the binades
 // above it and negative: every box the chooser counts in closed form against
 // the other ways, most of them with a period of several columns.
 TEST(GluedRuns, SlopesOfSeveralColumnsAgreeWithTheOtherWays) {
@@ -596,7 +604,7 @@ TEST(GluedRuns, SlopesOfSeveralColumnsAgreeWithTheOtherWays) {
                        other = periodic_options(periodic_rule::never);
   const std::array<std::array<i64, 2>, 9> slopes = {
       {{3, 100}, {7, 1000}, {5, 12}, {3, 4}, {9, 20}, {7, 16}, {11, 1000}, {101, 2000}, {5, 8}}};
-  int closed = 0, several = 0, high = 0;
+  int closed = 0, several = 0, high = 0, inside = 0;
   for (int i = 0; i < 1500; ++i) {
     const auto [m, n] = slopes[sz(i) % slopes.size()];
     const float q = slope(static_cast<std::int32_t>(m), static_cast<std::int32_t>(n));
@@ -607,7 +615,7 @@ TEST(GluedRuns, SlopesOfSeveralColumnsAgreeWithTheOtherWays) {
           static_cast<i64>(rng() % static_cast<std::uint64_t>(n * w / m + 1));
     }
     if (i % 7 == 3) y = -y - 1;
-    const i64 in = i % 6 == 5 ? static_cast<i64>(rng() % 3) : 0;
+    const i64 in = i % 4 == 3 ? static_cast<i64>(rng() % (i % 8 == 7 ? 40 : 3)) : 0;
     const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - in;
     const i64 e1 = s1 + w;
     const i64 e2 = y + (w + 2) * n / m + static_cast<i64>(rng() % static_cast<std::uint64_t>(n));
@@ -622,11 +630,12 @@ TEST(GluedRuns, SlopesOfSeveralColumnsAgreeWithTheOtherWays) {
     const bool columns = chosen.periodic.period_columns > 1;
     several += columns;
     high += columns && y >= (i64{1} << 24);
-    EXPECT_FALSE(columns && chosen.periodic.start_width > 1) << testing::to_input(p);
+    inside += columns && chosen.periodic.start_width > 1;
   }
   EXPECT_GT(closed, 900);
   EXPECT_GT(several, 800);
   EXPECT_GT(high, 50);
+  EXPECT_GT(inside, 100);
 }
 
 // The odd form's chain (odd periods with changed runs) without changed runs

@@ -31,7 +31,7 @@ namespace {
 // (series/glued_walk.h, series/repeating_blocks.h); an odd one takes its
 // chain in the algebra, from a start on a corner (series/odd_glued_walk.h). A
 // period of more columns (runs averaging an even number of rows over an odd
-// one) is glued the even way, from a start on a corner.
+// one) is glued the even way.
 std::optional<plan> periodic_plan(const staircase& box, const period_shape& shape,
                                   const kernel_set& k) {
   const std::int64_t first = shape.last_corner;  // where the last column opens
@@ -51,8 +51,7 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
   const std::int64_t start_width = shape.start.width;
   const bool one_column = shape.period_columns == 1;
   if (shape.defects.empty() && shape.stretches.empty() && start_width == 1 && one_column) return p;
-  // The odd chain, and a period of more columns, start on a corner only.
-  if ((!even || !one_column) && start_width != 1) return std::nullopt;
+  if (!even && start_width != 1) return std::nullopt;
   // The run of width w opens column w - 1: block w - 1.
   for (const row_run& r : shape.defects) {
     const run_kind g = kind_of(r);

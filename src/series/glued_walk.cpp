@@ -60,6 +60,27 @@ class series_ops {
     return out;
   }
 
+  // The b-th root of x mod z^n with constant term 1, x[0] = 1 and b odd (so
+  // that b and every y^(b-1) are units): Newton's steps y -= (y^b - x) / (b
+  // y^(b-1)), each doubling the terms that are right.
+  series root(const series& x, i64 b, i64 n) const {
+    assert(x[0] == 1 && b >= 1 && b % 2 == 1);
+    const u32 over_b = inverse_odd(static_cast<u32>(b));
+    series y{1u};
+    for (i64 m = 1; m < n;) {
+      const i64 next = std::min(2 * m, n), h = next - m;
+      y.resize(sz(next), 0u);
+      const series lower = power(y, static_cast<std::uint64_t>(b - 1), next);  // y^(b-1)
+      const series yb = times(lower, y, next);
+      series miss(sz(h));  // y^b - x, zero below z^m: its terms m .. next - 1
+      for (i64 j = 0; j < h; ++j) miss[sz(j)] = yb[sz(m + j)] - x[sz(m + j)];
+      const series step = times(miss, inverse(lower, h), h);
+      for (i64 j = 0; j < h; ++j) y[sz(m + j)] -= over_b * step[sz(j)];
+      m = next;
+    }
+    return y;
+  }
+
  private:
   const series_kernels& k_;
 };
@@ -213,7 +234,7 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   const i64 r = b.period, w = b.width, w0 = b.start_width;
   const std::vector<block_defect>& defects = b.defects;
   assert(r >= 2 && r % 2 == 0 && b.above >= 1 && w0 >= 1 && w0 <= w);
-  assert(b.period_columns >= 1 && b.period_columns % 2 == 1 && (b.period_columns == 1 || w0 == 1));
+  assert(b.period_columns >= 1 && b.period_columns % 2 == 1);
   assert(b.odd_above >= 0 && b.odd_above <= b.above);
   assert(b.start_rows >= 1 && b.start_odd >= 0 && b.start_odd < b.start_rows);
   for (std::size_t j = 0; j < defects.size(); ++j) {
@@ -323,7 +344,8 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   series wv(sz(terms), 0u), g(sz(terms), 0u);
   for (i64 t = 0; t < w0; ++t) wv[sz(t + 1)] = row[sz(w0 - 1 - t)];
   {
-    // g = u (1 - u)^R (1 + u)^-(R/2).
+    // g = u (1 - u)^R (1 + u)^-(R/2): with R = 2h / b, the b-th root of (1 -
+    // u)^(2h) (1 + u)^-h.
     series a(sz(w0)), e(sz(w0));
     rows.fill_power(r, w0, a.data());
     rows.fill(half - 1, w0, e.data());
@@ -331,8 +353,8 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
       a[sz(j)] = 0u - a[sz(j)];
       e[sz(j)] = 0u - e[sz(j)];
     }
-    const series x = ops.times(a, e, w0);
-    for (i64 j = 0; j < w0; ++j) g[sz(j + 1)] = x[sz(j)];
+    const series x = ops.times(a, e, w0), y = columns == 1 ? x : ops.root(x, columns, w0);
+    for (i64 j = 0; j < w0; ++j) g[sz(j + 1)] = y[sz(j)];
   }
   series projected(sz(terms));
   project_powers(wv.data(), g.data(), terms, terms, projected.data(), k);

@@ -37,8 +37,8 @@ namespace pathcount {
 // period. Preconditions: b.period even and >= 2; 1 <= b.start_width <=
 // b.width, b.start_rows >= 1, 0 <= b.start_odd < b.start_rows; the changed
 // blocks increasing within [b.start_width, b.width), rows >= 1, 0 <= odd <=
-// rows; b.above >= 1; b.period_columns odd, and where it is more than one the
-// start on a corner and every block changed or in a stretch.
+// rows; b.above >= 1; b.period_columns odd, and where it is more than one
+// every block changed or in a stretch.
 std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& k);
 
 // F with F = t (1 + F)^(R/2) (1 - F)^-R, mod t^n (F[0] = 0): the reversion of

@@ -12,13 +12,15 @@
 // other ways; for odd R, whose form costs O(W log W log R), also ns per
 // column and log2 W. Then the glued form (a start row of six points) the same
 // way, for R = 2, 16 and 120 while the rows stay below 2^24; and R = 100 from
-// rows 2^25 and 2^26 on, where its runs repeat in stretches of periods 2 and 4.
+// rows 2^25 and 2^26 on, where its runs repeat in stretches of periods 2 and 4;
+// and slopes 3 / 100 and 7 / 1000, periods of several columns.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/choose.h"
 #include "engine/count.h"
@@ -166,6 +168,23 @@ int main(int argc, char** argv) {
       const problem p{1, 100, s1, s2, s1 + width, s2 + 100 * width + 100};
       if (!glued_row(p, closed, other, *k, other_too_slow,
                      [](const periodic_box& b) { return !b.stretches.empty(); }))
+        return 1;
+    }
+  }
+  // Periods of several columns: slopes 3 / 100 and 7 / 1000 (runs of 33 and
+  // 34, of 142 and 143 rows), from the origin, every block in a stretch.
+  std::printf(
+      "\nglued form, a period of several columns (slopes m / n, m odd, n even); ns/col/log2 W as "
+      "above\n");
+  for (const auto& [m, n] : {std::pair{3, 100}, std::pair{7, 1000}}) {
+    bool other_too_slow = false;
+    for (double w = 1e3; w <= max_w * 1.0001; w *= 3.1622776601683795) {
+      const auto width = static_cast<std::int32_t>(w);
+      const double top = static_cast<double>(n) / m * (w + 1) + 100;
+      if (top >= 16777216.0) break;
+      const problem p{m, n, 0, 0, width, static_cast<std::int32_t>(top)};
+      if (!glued_row(p, closed, other, *k, other_too_slow,
+                     [](const periodic_box& b) { return b.period_columns > 1; }))
         return 1;
     }
   }

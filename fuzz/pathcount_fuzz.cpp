@@ -30,6 +30,7 @@
 #include "io/read_input.h"
 #include "model/parity.h"
 #include "model/period.h"
+#include "model/region.h"
 #include "model/staircase.h"
 #include "series/periodic_walk.h"
 #include "support/engine_variants.h"
@@ -218,6 +219,7 @@ void check_many_corners(const problem& p) {
 // and so are corners that rounding moves past 2^24) at a row anywhere below
 // 2^24 or just past it, or past 2^25 where runs repeat in stretches (the glued
 // form's stretches), up to 200 columns and 2R rows past the last corner:
+// a quarter of them of slope m / n (m odd, n even: runs averaging n / m rows);
 // the closed form wherever the staircase allows it against the count with the
 // closed form off.
 problem periodic_box(const problem& p) {
@@ -233,9 +235,21 @@ problem periodic_box(const problem& p) {
     s2 = std::min<std::int64_t>(
         (std::int64_t{1} << (25 + low(p.n >> 2, 6))) + low(p.n >> 5, 1u << 24),
         2147483647 - r * (w + 4));
+  const std::int64_t in = low(p.e1, 3);  // columns in from the boundary
+  // A quarter of the time a slope m / n, m odd and n even (a period of m
+  // columns), from the row's right end.
+  if (low(p.e1 >> 2, 4) == 0) {
+    const std::int64_t m = 3 + 2 * low(p.m >> 6, 7), n = 2 * (m / 2 + 1 + low(p.m >> 9, 500));
+    const float q = pathcount::slope(static_cast<std::int32_t>(m), static_cast<std::int32_t>(n));
+    s2 = std::min<std::int64_t>(s2, 2147483647 - (w + 4) * (n / m + 1));
+    const std::int64_t s1 = pathcount::row_right_end(q, static_cast<std::int32_t>(s2));
+    const std::int64_t e2 = s2 + (w + 1) * n / m + low(p.e2, static_cast<std::uint32_t>(n + 1));
+    return {static_cast<std::int32_t>(m),       static_cast<std::int32_t>(n),
+            static_cast<std::int32_t>(s1 - in), static_cast<std::int32_t>(s2),
+            static_cast<std::int32_t>(s1 + w),  static_cast<std::int32_t>(e2)};
+  }
   const std::int64_t s1 = s2 >= 0 ? s2 / r : -((-s2 + r - 1) / r);
   const std::int64_t e2 = r * (s1 + w) + low(p.e2, static_cast<std::uint32_t>(2 * r + 1));
-  const std::int64_t in = low(p.e1, 3);  // columns in from the boundary
   return {1,
           static_cast<std::int32_t>(r),
           static_cast<std::int32_t>(s1 - in),

@@ -101,9 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"periodic_odd_glued", {1, 167, 0, 0, 100000, 16700100}, strategy::periodic},
         // ... with a stretch of runs repeating 100, 103, 100, 101 from 2^24 rows ...
         stop_case{"periodic_odd_stretch", {1, 101, 0, 0, 200000, 20200100}, strategy::periodic},
-        // ... and one stretch of runs repeating 99, 101 from 2^25 rows.
+        // ... one stretch of runs repeating 99, 101 from 2^25 rows ...
         stop_case{
-            "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic})),
+            "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic},
+        // ... and runs of 142 and 143 rows averaging 1000 / 7.
+        stop_case{"periodic_columns", {7, 1000, 0, 0, 100000, 14285814}, strategy::periodic})),
     testing::case_and_set_name<StopCount::ParamType>);
 
 }  // namespace

@@ -100,19 +100,25 @@ series one_minus(const series& x) {
 }
 
 // w with w^b = v = (1 + F) / (1 - F)^2 mod t^n, F = t w^a (so that phi(F) =
-// v^(a / b), R = 2a / b, b odd): Newton's steps on psi(w) = w^b (1 - X)^2 - 1 -
-// X, X = t w^a, whose derivative b w^(b-1) (1 - X)^2 - a t w^(a-1) (2 w^b (1 -
-// X) + 1) is b at t = 0, a unit.
-series solve_w(i64 a, i64 b, i64 n, const series_ops& ops) {
-  assert(a >= 1 && b >= 1 && b % 2 == 1);
-  series w{1u};
+// v^(a / b), R = 2a / b, b odd), and P = w^a: Newton's steps on psi(w) = w^b (1
+// - X)^2 - 1 - X, X = t w^a, whose derivative b w^(b-1) (1 - X)^2 - a t
+// w^(a-1) (2 w^b (1 - X) + 1) is b at t = 0, a unit. The last step's w^a moves
+// with its step s t^m as w^a - a w^(a-1) s t^m: P costs one product of the
+// step's length, not a power.
+struct root_and_power {
+  series w, p;
+};
+root_and_power solve_w(i64 a, i64 b, i64 n, const series_ops& ops) {
+  assert(a >= 1 && b >= 1 && b % 2 == 1 && n >= 1);
+  series w{1u}, p{1u};
   for (i64 m = 1; m < n;) {
     // psi(w) vanishes below t^m, so the step needs the derivative only to
     // t^(next - m): psi's new terms over it, one product of that length.
     const i64 next = std::min(2 * m, n), h = next - m;
     w.resize(sz(next), 0u);
     const series below = ops.power(w, static_cast<std::uint64_t>(a - 1), next);  // w^(a-1)
-    const series x = shifted(a == 1 ? w : ops.times(below, w, next), next);      // X
+    p = a == 1 ? w : ops.times(below, w, next);                                  // w^a
+    const series x = shifted(p, next);                                           // X
     const series one_less = one_minus(x);
     const series square = ops.times(one_less, one_less, next);
     series lower;  // w^(b-1), for b > 1
@@ -130,9 +136,13 @@ series solve_w(i64 a, i64 b, i64 n, const series_ops& ops) {
       slope[sz(j)] = static_cast<u32>(b) * first[sz(j)] - static_cast<u32>(a) * d[sz(j)];
     const series step = ops.times(psi, ops.inverse(slope, h), h);
     for (i64 j = 0; j < h; ++j) w[sz(m + j)] -= step[sz(j)];
+    if (next == n) {
+      const series moved = ops.times(below, step, h);
+      for (i64 j = 0; j < h; ++j) p[sz(m + j)] -= static_cast<u32>(a) * moved[sz(j)];
+    }
     m = next;
   }
-  return w;
+  return {std::move(w), std::move(p)};
 }
 
 // (1 + F)^o (1 - F)^b as w^(b' o) (1 - F)^(b + 2o) (v = w^b'), w^a as P^q
@@ -225,8 +235,7 @@ void first_passage_series(std::int64_t period, std::int64_t n, std::uint32_t* ou
                           const series_kernels& k) {
   assert(period >= 2 && period % 2 == 0 && n >= 1);
   const series_ops ops(k);
-  const series f = shifted(
-      ops.power(solve_w(period / 2, 1, n, ops), static_cast<std::uint64_t>(period / 2), n), n);
+  const series f = shifted(solve_w(period / 2, 1, n, ops).p, n);
   std::copy(f.begin(), f.end(), out);
 }
 
@@ -246,15 +255,19 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
   // R = 2 half / columns; v = w^columns.
   const i64 half = r / 2, columns = b.period_columns, precision = w + 1;
   // F = t P, P = w^half, to t^(w + 1).
-  const series root = solve_w(half, columns, precision, ops);
+  const auto [root, big] = solve_w(half, columns, precision, ops);
   poll_stop();
-  const series big = ops.power(root, static_cast<std::uint64_t>(half), precision);
   const series one_less = one_minus(shifted(big, precision));  // 1 - F
   const powers_of pw{ops, root, big, one_less, half};
   // c = E(F) - 1 (its term 0 is never read), then down the blocks: a block
   // with kernel G = phi D drops c's term 0, divides by t and multiplies by
   // D(F) = G(F) / P; D = 1 for the period's blocks, which only shift c.
-  series c = pw.kernel(columns * b.odd_above, 2 * b.odd_above - b.above, precision);
+  // (E's small powers of w are made at the longest precision, which the
+  // changed blocks' then share.)
+  small_powers small(ops, root, one_less);
+  const i64 top_a = columns * b.odd_above, top_e = 2 * b.odd_above - b.above;
+  series c = small_powers::covers(top_a, top_e) ? small.kernel(top_a, top_e, precision)
+                                                : pw.kernel(top_a, top_e, precision);
   poll_stop();
   // Rounding changes runs to a few lengths only: each D(F) (and, for the
   // repeating stretches, 1 / D(F)) is made once (at the longest, the highest
@@ -265,7 +278,6 @@ std::uint32_t periodic_glued_count(const periodic_box& b, const series_kernels& 
     series d;  // D(F) or 1 / D(F)
   };
   constexpr std::size_t max_kept = 16;  // bounds their memory at 16 series of W
-  small_powers small(ops, root, one_less);
   std::vector<kept_kernel> kept;
   series made;
   // D(F) (or its inverse) to t^m, kept where there is room; `made` holds it otherwise.

@@ -10,9 +10,10 @@
 namespace pathcount {
 
 std::uint32_t inverse_odd(std::uint32_t a) {
-  // Newton's iteration doubles the correct low bits: a*a == 1 mod 8 to start.
-  std::uint32_t x = a;
-  for (int i = 0; i < 4; ++i) x *= 2u - a * x;
+  // Newton's iteration doubles the correct low bits: 3a ^ 2 is right to five
+  // bits (a * (3a ^ 2) == 1 mod 32 for odd a), so three steps give 40.
+  std::uint32_t x = (3u * a) ^ 2u;
+  for (int i = 0; i < 3; ++i) x *= 2u - a * x;
   return x;
 }
 
@@ -48,10 +49,14 @@ struct two_adic {
 
 binomial_rows::binomial_rows(std::int64_t max_count)
     : inverse_(static_cast<std::size_t>(max_count > 1 ? max_count : 1)), twos_(inverse_.size()) {
+  // An even j has the odd part of j / 2, one more two: only odd j are inverted.
   for (std::size_t j = 1; j < inverse_.size(); ++j) {
-    const int t = std::countr_zero(j);
-    twos_[j] = static_cast<std::uint8_t>(t);
-    inverse_[j] = inverse_odd(static_cast<std::uint32_t>(j >> t));
+    if (j % 2 == 0) {
+      inverse_[j] = inverse_[j / 2];
+      twos_[j] = static_cast<std::uint8_t>(twos_[j / 2] + 1);
+    } else {
+      inverse_[j] = inverse_odd(static_cast<std::uint32_t>(j));
+    }
   }
 }
 

@@ -104,8 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         // ... one stretch of runs repeating 99, 101 from 2^25 rows ...
         stop_case{
             "periodic_stretch", {1, 100, 335545, 33554500, 635545, 63554600}, strategy::periodic},
-        // ... and runs of 142 and 143 rows averaging 1000 / 7.
-        stop_case{"periodic_columns", {7, 1000, 0, 0, 100000, 14285814}, strategy::periodic})),
+        // ... runs of 142 and 143 rows averaging 1000 / 7.
+        stop_case{"periodic_columns", {7, 1000, 0, 0, 100000, 14285814}, strategy::periodic},
+        // A wide box turned: rows opening 50 columns each.
+        stop_case{"periodic_wide", {50, 1, 0, 0, 4999999, 100000}, strategy::periodic})),
     testing::case_and_set_name<StopCount::ParamType>);
 
 }  // namespace

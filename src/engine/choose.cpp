@@ -17,6 +17,7 @@
 #include "model/parity.h"
 #include "model/period.h"
 #include "model/runs.h"
+#include "model/wide_period.h"
 
 namespace pathcount {
 
@@ -212,6 +213,21 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
     if (const std::optional<plan> closed = periodic_if_cheaper(
             box, whole_pass ? period.shape() : std::nullopt, other, opt.periodic, k))
       ways.push_back(*closed);
+  }
+  // A wide box of one periodic stretch, turned: its closed form, the same way.
+  if (periodic_candidate && wide) {
+    if (const std::optional<wide_shape> shape = find_wide_period(box)) {
+      const double other =
+          dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
+      plan p{.how = strategy::periodic,
+             .ns = k.tuning.transform_unit * wide_periodic_units(shape->blocks, shape->columns),
+             .bytes = wide_periodic_bytes(shape->blocks)};
+      p.periodic.turned = true;
+      p.periodic.period = shape->columns;
+      p.periodic.width = shape->blocks;
+      p.periodic.odd_first = shape->phase;
+      if (opt.periodic == periodic_rule::always || p.ns < other) ways.push_back(p);
+    }
   }
   // A box cut at many corners for its size: divide and conquer, when it is faster.
   if (dc_candidate && costs.whole_ns[wide] > dc.ns) ways.push_back(dc);

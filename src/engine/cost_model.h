@@ -135,6 +135,16 @@ inline double glued_periodic_units(const periodic_box& b) {
   return units;
 }
 
+// A wide box turned in closed form (series/wide_walk.h): wide_base_products and
+// wide_products a doubling of 2N of the transform unit times L log2(L), L the
+// power of two past its rows (engine/memory_model.h).
+inline double wide_periodic_units(std::int64_t blocks, std::int64_t columns) {
+  const double l = odd_periodic_length(blocks + 2);
+  return l * std::log2(l) *
+         (tuning::wide_base_products +
+          tuning::wide_products * std::log2(2.0 * static_cast<double>(columns)));
+}
+
 // The odd chain (series/odd_glued_walk.h), beyond the odd form it starts
 // with: odd_glued_defect_products of the form's L log2(L) for each changed
 // run, and for a stretch of period L about 1.5 L of them and the online

@@ -21,6 +21,7 @@
 #include "series/glued_walk.h"
 #include "series/odd_glued_walk.h"
 #include "series/periodic_walk.h"
+#include "series/wide_walk.h"
 
 namespace pathcount {
 
@@ -67,6 +68,9 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);
     case strategy::periodic:
+      if (chosen.periodic.turned)
+        return wide_periodic_count(chosen.periodic.period, chosen.periodic.width,
+                                   static_cast<int>(chosen.periodic.odd_first), *k.series);
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
                      chosen.periodic.start_width == 1 && chosen.periodic.period_columns == 1
                  ? periodic_count(chosen.periodic, *k.series)

@@ -327,6 +327,15 @@ inline constexpr double odd_glued_defect_products = 0.94;
 // periods 2 and 4 (rows from 2^25 and 2^26), the larger: 0.0438 with avx512,
 // 0.0319 with avx2 (Zen 4).
 inline constexpr double glued_stretch_products = 0.044;
+// A wide box turned in closed form (series/wide_walk.h): transform units of L
+// log2(L), L the power of two past its rows, that every box pays and a
+// doubling of 2N pays (Newton's steps on the factor and the powers of the
+// column step), and its bytes per L. Zen 4, avx512, one run each of N = 2, 50
+// and 600 at K = 3 10^4 - 10^6 rows (series/wide_walk.h alone): 27.4 units at
+// 2N = 4, 51 - 56 at 100, 74 at 1200; 262 - 267 bytes.
+inline constexpr double wide_base_products = 16;
+inline constexpr double wide_products = 5.7;
+inline constexpr double wide_bytes_per_unit = 270;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

@@ -17,6 +17,7 @@
 #include "series/kernel_factor.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <initializer_list>
 #include <memory>
@@ -842,6 +843,119 @@ kernel_factor factor_kernel(i64 period, i64 n, const series_kernels& k) {
     alg.multiply(gamma, alg.constant(1, 1), gamma);
     f.gamma_half = alg.power(gamma, static_cast<std::uint64_t>(period / 2));
     f.one_minus_u_inverse = alg.one_minus_u_inverse();
+  }
+  return f;
+}
+
+namespace {
+
+// x y with its derivative, x and y any dual elements: x' y + x y' - x_b y_b.
+dual dual_product(dual_algebra& alg, const dual& x, const dual& y) {
+  const i64 pt = alg.slope_precision();
+  dual r;
+  alg.value().multiply(x.v, y.v, r.v);
+  const std::vector<u32>& bb = alg.value().last_b_product();
+  quad_element t;
+  alg.slope().multiply(x.d, truncated(y.v, pt), r.d);
+  alg.slope().multiply(truncated(x.v, pt), y.d, t);
+  add_to(r.d.a, t.a);
+  add_to(r.d.b, t.b);
+  for (i64 j = 0; j < pt; ++j) r.d.a[sz(j)] -= bb[sz(j)];
+  return r;
+}
+
+// c x + d (x u) for integers c, d.
+dual dual_combination(dual_algebra& alg, const dual& x, u32 c, u32 d) {
+  dual r = alg.times_one_plus_u(x);  // x + x u
+  const auto fold = [&](std::vector<u32>& out, const std::vector<u32>& with) {
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = d * out[j] + (c - d) * with[j];
+  };
+  fold(r.v.a, x.v.a);
+  fold(r.v.b, x.v.b);
+  fold(r.d.a, x.d.a);
+  fold(r.d.b, x.d.b);
+  return r;
+}
+
+dual dual_sum(const dual& x, const dual& y) {
+  dual r = x;
+  add_to(r.v.a, y.v.a);
+  add_to(r.v.b, y.v.b);
+  add_to(r.d.a, y.d.a);
+  add_to(r.d.b, y.d.b);
+  return r;
+}
+
+// a X + b with X^2 = (2 + u) X - (1 - u): the powers of the column step without
+// its 1 / (1 - u), [[1, 2u], [1, 1 + u]], whose trace is 2 + u and determinant 1
+// - u, in three products a squaring.
+struct dual_pair {
+  dual a, b;
+};
+
+dual_pair pair_square(dual_algebra& alg, const dual_pair& x) {
+  const dual aa = alg.square(x.a), ab = dual_product(alg, x.a, x.b), bb = alg.square(x.b);
+  return {dual_sum(dual_combination(alg, aa, 2, 1), dual_combination(alg, ab, 2, 0)),
+          dual_sum(bb, dual_combination(alg, aa, ~0u, 1))};
+}
+
+// X (a X + b) = ((2 + u) a + b) X - (1 - u) a.
+dual_pair pair_times_x(dual_algebra& alg, const dual_pair& x) {
+  return {dual_sum(dual_combination(alg, x.a, 2, 1), x.b), dual_combination(alg, x.a, ~0u, 1)};
+}
+
+}  // namespace
+
+kernel_factor factor_wide_kernel(i64 columns, i64 n, const series_kernels& k) {
+  assert(columns >= 1 && n >= 1);
+  kernel_factor f{std::vector<u32>(1, 0u), std::vector<u32>(1, 0u), {}, {}};
+  std::vector<i64> ladder{n};
+  while (ladder.back() > 1) ladder.push_back((ladder.back() + 1) / 2);
+  std::reverse(ladder.begin(), ladder.end());
+  for (std::size_t step = 1; step < ladder.size(); ++step) {
+    poll_stop();
+    const i64 h = ladder[step - 1], p = ladder[step], pt = p - h;
+    f.e1.resize(sz(p), 0u);
+    f.e2.resize(sz(p), 0u);
+    dual_algebra alg(f.e1, f.e2, p, pt, k);
+    // M = lambda X, lambda = 1 / (1 - u): M^2N = lambda^2N X^2N, X^2N = a X + b.
+    const dual lambda = one_minus_u_inverse(alg);
+    const dual zero{alg.value().constant(0, 0),
+                    {std::vector<u32>(sz(pt), 0u), std::vector<u32>(sz(pt), 0u)}};
+    dual one = zero;
+    one.v.a[0] = 1;
+    const auto e = static_cast<std::uint64_t>(2 * columns);
+    int top = 63;
+    while (((e >> top) & 1u) == 0) --top;
+    dual_pair x{one, zero};  // X
+    dual power = lambda;     // lambda^2N
+    for (int bit = top - 1; bit >= 0; --bit) {
+      x = pair_square(alg, x);
+      power = alg.square(power);
+      if (((e >> bit) & 1u) != 0) {
+        x = pair_times_x(alg, x);
+        power = dual_product(alg, power, lambda);
+      }
+      poll_stop();
+    }
+    // Phi = tr(M^2N) u - t lambda^2N = lambda^2N (tr(X^2N) u - t), tr(X^2N) =
+    // (2 + u) a + 2 b.
+    dual inner =
+        dual_combination(alg, dual_sum(dual_combination(alg, x.a, 2, 1), dual_sum(x.b, x.b)), 0, 1);
+    inner.v.a[1] -= 1;  // - t
+    const dual phi = dual_product(alg, power, inner);
+    std::vector<u32> f1(sz(pt)), f2(sz(pt)), z0(sz(pt)), z1(sz(pt)), d1, d2;
+    for (i64 j = 0; j < pt; ++j) {
+      f1[sz(j)] = f.e1[sz(h + j)] - phi.v.b[sz(h + j - 1)];
+      f2[sz(j)] = f.e2[sz(h + j)] + phi.v.a[sz(h + j - 1)];
+      z0[sz(j)] = 0u - phi.d.a[sz(j)];
+      z1[sz(j)] = 0u - phi.d.b[sz(j)];
+    }
+    newton_correction(f.e1, f.e2, z0, z1, f1, f2, d1, d2, k);
+    for (i64 j = 0; j < pt; ++j) {
+      f.e1[sz(h + j)] -= d1[sz(j)];
+      f.e2[sz(h + j)] -= d2[sz(j)];
+    }
   }
   return f;
 }

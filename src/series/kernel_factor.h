@@ -30,6 +30,18 @@ struct kernel_factor {
 // and 20 past that. Preconditions: period odd, >= 1; n >= 1.
 kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_kernels& k);
 
+// The factor of the turned kernel: a box whose rows each open N columns more
+// (a wide box of slope N), counted a column at a time, steps its state over
+// the rows with M = [[1, 2u], [1, 1 + u]] / (1 - u) on its parts (even rows,
+// odd rows; u the square of the row variable) and loses one row a block of N
+// columns. Two blocks are Q = M^(2N), and the kernel det(u - t Q(u)) = u^2 - t
+// (tr Q u - t det Q) has two small roots. q = u^2 - e1 u + e2 through them,
+// with e1 and e2 in t Z[[t]], is the fixed point of e1 = t [u] (Phi mod q), e2
+// = -t [1] (Phi mod q), Phi = tr Q u - t det Q, found by Newton's iteration as
+// above (det Q = (1 - u)^-2N). Only e1 and e2 are set. O(M(n) log N log n).
+// Preconditions: columns >= 1, n >= 1.
+kernel_factor factor_wide_kernel(std::int64_t columns, std::int64_t n, const series_kernels& k);
+
 // The products on split transforms that factor_kernel's long steps take, for
 // tests. e1 and e2 hold h terms (0 past them, as during a step), x and y are
 // elements of p = h + pt terms with their derivatives in e2 of pt terms

@@ -73,6 +73,10 @@ struct periodic_box {
   // for runs that average period / period_columns rows, every block then
   // changed or in a stretch.
   std::int64_t period_columns = 1;
+  // A wide box turned (series/wide_walk.h): each row opens `period` columns,
+  // `width` rows from the start's corner to the target's, `odd_first` the
+  // start row's parity; the fields above are not read.
+  bool turned = false;
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

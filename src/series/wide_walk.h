@@ -1,0 +1,33 @@
+// The periodic closed form of a wide box: a staircase whose rows each open N
+// columns more, counted from a corner (the lowest point of its column) to the
+// corner K rows up.
+//
+// A column at a time, the state over the rows (its even and odd rows as series
+// in u, the square of the row variable) steps by M = [[1, 2u], [1, 1 + u]] / (1
+// - u) (the diagonal leaves odd rows; phase 1, a start on an odd row, swaps
+// the parities: [[1 + u, u], [2, 1]] / (1 - u)), and each block of N columns
+// loses its lowest row: c_k, the paths to corner k, leave, with the column of
+// ones above it after the block's first column. Two blocks at a time, the
+// states Y_i (shifted down by u^i) satisfy
+//   (u - t Q) Y = u Y_0 - t (A U_e + B U_o),  Q = M^2N,
+// A and B the corners' counts at even and odd k, U_e = M^(2N-1) (1, 1) / (1 -
+// u), U_o = M^(N-1) (u, 1) / (1 - u), Y_0 = (1, 1) / (1 - u). At the kernel's
+// two small roots (series/kernel_factor.h: q) both rows of adj(u - t Q) make
+// the right side vanish: modulo q their parts with u are two equations for A
+// and B whose determinant is t^2 times a unit, so nothing is divided by two.
+// O(M(K) log N log K).
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/series_kernels.h"
+
+namespace pathcount {
+
+// The paths from a corner to the corner `blocks` rows up, every row opening
+// `columns` more, the start on an even (phase 0) or odd (phase 1) row.
+// Preconditions: columns >= 1, blocks >= 0, phase 0 or 1.
+std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, int phase,
+                                  const series_kernels& k);
+
+}  // namespace pathcount

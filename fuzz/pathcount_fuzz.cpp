@@ -258,6 +258,34 @@ problem periodic_box(const problem& p) {
           static_cast<std::int32_t>(e2)};
 }
 
+// A wide box of slope N (2 - 200, a power of two a quarter of the time, so that
+// rows past 2^24 columns still open N each) from a row's right end at a row
+// anywhere below 2^24 / N, about it, or inside a binade past it, up to 200 rows
+// up, to the corner there, one column left of it, or (an eighth of the time)
+// a few columns off: the turned closed form wherever it applies.
+problem wide_periodic_box(const problem& p) {
+  const auto low = [](std::int32_t v, std::uint32_t mod) {
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(v) % mod);
+  };
+  const std::int64_t n =
+      low(p.m, 4) == 0 ? std::int64_t{2} << low(p.m >> 2, 8) : 2 + low(p.m >> 2, 199);
+  const std::int64_t k = 1 + low(p.s1, 200);
+  std::int64_t y = low(p.s2, static_cast<std::uint32_t>((std::int64_t{1} << 24) / n));
+  if (low(p.n, 4) == 1)
+    y = (std::int64_t{1} << 24) / n - low(p.n >> 2, static_cast<std::uint32_t>(k + 2));
+  if (low(p.n, 4) == 2)
+    y = ((std::int64_t{1} << (25 + low(p.n >> 2, 5))) + low(p.n >> 5, 1u << 20)) / n;
+  if (low(p.n, 4) == 3) y = -y - 1;
+  const float q = pathcount::slope(static_cast<std::int32_t>(n), 1);
+  const std::int64_t s1 = pathcount::row_right_end(q, static_cast<std::int32_t>(y));
+  const std::int64_t end = pathcount::row_right_end(q, static_cast<std::int32_t>(y + k));
+  const std::int64_t off = low(p.e1, 8) == 7 ? 2 + low(p.e1 >> 3, 5) : low(p.e1, 2);
+  const std::int64_t e1 = std::max(s1, end - off);
+  return {static_cast<std::int32_t>(n),  1,
+          static_cast<std::int32_t>(s1), static_cast<std::int32_t>(y),
+          static_cast<std::int32_t>(e1), static_cast<std::int32_t>(y + k)};
+}
+
 void check_periodic(const problem& p) {
   pathcount::engine_options closed = pathcount::default_options();
   closed.kernels = &pathcount::best_kernel_set();
@@ -318,5 +346,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto q = boundary_box(p)) check_count(*q);
   if (const auto q = many_corners(p)) check_many_corners(*q);
   check_periodic(periodic_box(p));
+  check_periodic(wide_periodic_box(p));
   return 0;
 }

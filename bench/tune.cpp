@@ -64,6 +64,7 @@
 #include "series/odd_glued_walk.h"
 #include "series/periodic_walk.h"
 #include "series/product.h"
+#include "series/wide_walk.h"
 
 namespace pathcount {
 namespace {
@@ -240,7 +241,7 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // box.
 struct glued_figures {
   double base = 0, per_doubling = 0, per_defect = 0, per_start = 0, per_stretch = 0,
-         per_odd_defect = 0;
+         per_odd_defect = 0, wide_base = 0, wide_per_doubling = 0;
 };
 
 // The same box with every block of its repeating stretches as a changed block.
@@ -343,6 +344,28 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     const double with = median_seconds(runs, [&] { (void)periodic_odd_glued_count(d, *k.series); });
     const double l = odd_periodic_length(b.width);
     g.per_odd_defect = std::max(0.0, (with - without) * 1e9 / (unit * l * std::log2(l) * 40));
+  }
+  // A wide box turned (series/wide_walk.h, tuning::wide_base_products and
+  // wide_products): 10^5 rows opening N = 2 and 600 columns each, in units of
+  // L log2(L) against log2(2N); checked against the engine with the form off
+  // on 10^3 rows of 50.
+  {
+    const problem small{50, 1, 0, 0, 49999, 1000};
+    if (wide_periodic_count(50, 1000, 0, *k.series) != count_paths(small, other)) {
+      std::fprintf(stderr, "tune: the wide form disagrees on 50 1 0 0 49999 1000\n");
+      std::exit(1);
+    }
+    const double l = odd_periodic_length(100000 + 2);
+    double at[2] = {0, 0};
+    const std::int64_t columns[2] = {2, 600};
+    for (int j = 0; j < 2; ++j) {
+      at[j] = median_seconds(runs,
+                             [&] { (void)wide_periodic_count(columns[j], 100000, 0, *k.series); }) *
+              1e9 / (unit * l * std::log2(l));
+    }
+    const double x0 = std::log2(4.0), x1 = std::log2(1200.0);
+    g.wide_per_doubling = std::max(0.0, (at[1] - at[0]) / (x1 - x0));
+    g.wide_base = std::max(0.0, at[0] - g.wide_per_doubling * x0);
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);
@@ -671,6 +694,9 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
       glued.per_stretch);
   row("odd chain, products a changed run (every set)", tuning::odd_glued_defect_products,
       glued.per_odd_defect);
+  row("wide form, products (every set)", tuning::wide_base_products, glued.wide_base);
+  row("wide form, products a doubling of 2N (every set)", tuning::wide_products,
+      glued.wide_per_doubling);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +
@@ -798,6 +824,11 @@ void measure_memory(const kernel_set& k) {
        bytes_per_unit({1, 1, 0, 0, 300000, 300000}, periodic, base, odd_periodic_length(300001)),
        bytes_per_unit({1, 1, 0, 0, 1000000, 1000000}, periodic, base,
                       odd_periodic_length(1000001))});
+  // The wide form, per point of its transforms (the power of two past K + 7).
+  const memory_fit wide = fit(
+      {bytes_per_unit({50, 1, 0, 0, 4999999, 100000}, periodic, base, odd_periodic_length(100002)),
+       bytes_per_unit({2, 1, 0, 0, 1999999, 1000000}, periodic, base,
+                      odd_periodic_length(1000002))});
   std::printf(
       "\n// Memory (every set; measured with %s), bytes per unit beyond a one-point\n"
       "// count's %.1f MB, each the middle of its range:\n",
@@ -819,6 +850,7 @@ void measure_memory(const kernel_set& k) {
        tuning::odd_periodic_slope_one_bytes_per_unit);
   line("glued_periodic_bytes_per_unit", glued, tuning::glued_periodic_bytes_per_unit);
   line("glued_start_bytes_per_unit", glued_start, tuning::glued_start_bytes_per_unit);
+  line("wide_bytes_per_unit", wide, tuning::wide_bytes_per_unit);
 }
 
 }  // namespace

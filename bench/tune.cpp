@@ -351,7 +351,7 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
   // on 10^3 rows of 50.
   {
     const problem small{50, 1, 0, 0, 49999, 1000};
-    if (wide_periodic_count(50, 1000, 0, *k.series) != count_paths(small, other)) {
+    if (wide_periodic_count(50, 1000, 0, 0, *k.series) != count_paths(small, other)) {
       std::fprintf(stderr, "tune: the wide form disagrees on 50 1 0 0 49999 1000\n");
       std::exit(1);
     }
@@ -359,8 +359,8 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     double at[2] = {0, 0};
     const std::int64_t columns[2] = {2, 600};
     for (int j = 0; j < 2; ++j) {
-      at[j] = median_seconds(runs,
-                             [&] { (void)wide_periodic_count(columns[j], 100000, 0, *k.series); }) *
+      at[j] = median_seconds(
+                  runs, [&] { (void)wide_periodic_count(columns[j], 100000, 0, 0, *k.series); }) *
               1e9 / (unit * l * std::log2(l));
     }
     const double x0 = std::log2(4.0), x1 = std::log2(1200.0);

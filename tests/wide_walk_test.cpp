@@ -1,6 +1,7 @@
 // The wide box's closed form (series/wide_walk.h): its factor against the
 // fixed-point equation it solves, and the corner counts against a plain count
-// of the paths (test code) for slopes 1 - 40, both phases, up to 300 rows,
+// of the paths (test code) for slopes 1 - 40, both phases, starts on the corner
+// and left of it, up to 300 rows,
 // either side of the products' switch to the transform, with every kernel set.
 #include "series/wide_walk.h"
 
@@ -24,23 +25,24 @@
 namespace pathcount {
 namespace {
 
-// The paths from (0, 0) to (N K, K) that keep x <= N y, a diagonal step from
-// rows y with y + phase odd: one row at a time.
-u32 corner_paths(i64 columns, i64 blocks, int phase) {
-  std::vector<u32> row(sz(columns * blocks + 1), 0u), next(row.size());
-  row[0] = 1;  // row 0: the start alone (x <= 0)
+// The paths from (0, 0) to (x, K), x at most lead + N K, that keep x <= lead +
+// N y, a diagonal step from rows y with y + phase odd: one row at a time.
+u32 plain_paths(i64 columns, i64 blocks, i64 lead, int phase, i64 x_end) {
+  std::vector<u32> row(sz(lead + columns * blocks + 1), 0u), next(row.size());
+  for (i64 x = 0; x <= lead; ++x) row[sz(x)] = 1;  // row 0: east steps
   for (i64 y = 1; y <= blocks; ++y) {
     const bool diagonal = (y - 1 + phase) % 2 == 1;  // from row y - 1
+    const i64 below = lead + columns * (y - 1);
     u32 run = 0;
-    for (i64 x = 0; x <= columns * y; ++x) {
-      u32 in = x <= columns * (y - 1) ? row[sz(x)] : 0u;
-      if (diagonal && x >= 1 && x - 1 <= columns * (y - 1)) in += row[sz(x - 1)];
+    for (i64 x = 0; x <= lead + columns * y; ++x) {
+      u32 in = x <= below ? row[sz(x)] : 0u;
+      if (diagonal && x >= 1 && x - 1 <= below) in += row[sz(x - 1)];
       run += in;  // east steps along row y
       next[sz(x)] = run;
     }
     std::swap(row, next);
   }
-  return row[sz(columns * blocks)];
+  return row[sz(x_end)];
 }
 
 class WideWalk : public testing::per_set<> {};
@@ -99,15 +101,24 @@ TEST_P(WideWalk, FactorSolvesItsEquation) {
   }
 }
 
+// Starts on the corner or 1 - N + 3 columns left of it; the count is the
+// target row's at its corner, and at the first point past the row below.
 TEST_P(WideWalk, CornerCountsMatchThePaths) {
   for (const i64 columns : {1, 2, 3, 4, 7, 16, 40}) {
     for (const int phase : {0, 1}) {
-      for (const i64 blocks : {0, 1, 2, 3, 4, 5, 10, 31, 64, 65, 150, 300}) {
-        if (columns * blocks > 4000 && blocks > 65) continue;
-        ASSERT_EQ(wide_periodic_count(columns, blocks, phase, set_series()),
-                  corner_paths(columns, blocks, phase))
-            << "N = " << columns << ", K = " << blocks << ", phase " << phase << " with "
-            << set().name;
+      for (const i64 lead : {i64{0}, i64{1}, columns + 3}) {
+        for (const i64 blocks : {0, 1, 2, 3, 4, 5, 10, 31, 64, 65, 150, 300}) {
+          if (columns * blocks > 4000 && blocks > 65) continue;
+          const u32 got = wide_periodic_count(columns, blocks, lead, phase, set_series());
+          const i64 corner = lead + columns * blocks;
+          ASSERT_EQ(got, plain_paths(columns, blocks, lead, phase, corner))
+              << "N = " << columns << ", K = " << blocks << ", lead " << lead << ", phase " << phase
+              << " with " << set().name;
+          if (blocks >= 1 && columns >= 2) {
+            ASSERT_EQ(got, plain_paths(columns, blocks, lead, phase, corner - columns + 1))
+                << "N = " << columns << ", K = " << blocks << ", lead " << lead;
+          }
+        }
       }
     }
   }
@@ -116,17 +127,17 @@ TEST_P(WideWalk, CornerCountsMatchThePaths) {
 INSTANTIATE_TEST_SUITE_P(Sets, WideWalk, testing::every_set(), testing::set_name);
 
 // Wide boxes of slope N (and 2N / 2, N / 1 as floats), from a row's right end
-// (a corner) at rows near 0, negative, about where the columns pass 2^24 and
-// inside the binades past it (where every row still opens N columns), to the
-// corner K rows up or one column left of it; and boxes that just miss the form
-// (the target two columns left, the start a column in, a binade's edge
-// crossed): the engine with the closed form taken wherever it can be against
-// it never taken.
+// (a corner) or up to 2N columns left of it, at rows near 0, negative, about
+// where the columns pass 2^24 and inside the binades past it (where every row
+// still opens N columns), to any point at the bottom of its column K rows up;
+// and boxes that just miss the form (the target above the bottom of its
+// column, a binade's edge crossed): the engine with the closed form taken
+// wherever it can be against it never taken.
 TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2591);
   const engine_options closed{.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
   const engine_options other{.kernels = &best_kernel_set(), .periodic = periodic_rule::never};
-  int taken = 0, odd_start = 0, high = 0, negative = 0;
+  int taken = 0, odd_start = 0, high = 0, negative = 0, inside = 0;
   for (int i = 0; i < 1500; ++i) {
     // Past 2^24 columns N y is a float (every row opening N) mostly for N a
     // power of two.
@@ -149,10 +160,13 @@ TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
       default:
         break;
     }
-    const i64 miss = i % 10 == 9 ? 1 + static_cast<i64>(rng() % 2) : 0;
-    const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - (miss == 2 ? 1 : 0);
+    // The start up to 2N columns in from its row's right end; the target
+    // anywhere at the bottom of its column, or (a miss) one point above it.
+    const bool miss = i % 10 == 9;
+    const i64 lead = i % 3 == 0 ? static_cast<i64>(rng() % static_cast<std::uint64_t>(2 * n)) : 0;
+    const i64 s1 = row_right_end(q, static_cast<std::int32_t>(y)) - lead;
     const i64 end = row_right_end(q, static_cast<std::int32_t>(y + k));
-    const i64 e1 = end - static_cast<i64>(rng() % 2) - (miss == 1 ? 2 : 0);
+    const i64 e1 = end - static_cast<i64>(rng() % static_cast<std::uint64_t>(n)) - (miss ? n : 0);
     if (e1 <= s1 || end > 2147483647 || s1 < -2147483647) continue;
     const problem p{static_cast<std::int32_t>(n * scale), static_cast<std::int32_t>(scale),
                     static_cast<std::int32_t>(s1),        static_cast<std::int32_t>(y),
@@ -164,14 +178,16 @@ TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
       odd_start += chosen.periodic.odd_first == 1;
       high += y * n > (i64{1} << 24);
       negative += y < 0;
-      EXPECT_EQ(miss, 0) << testing::to_input(p);
+      EXPECT_FALSE(miss) << testing::to_input(p);
+      inside += chosen.periodic.start_width > 1;
     }
     ASSERT_EQ(count_paths(p, closed), count_paths(p, other)) << testing::to_input(p);
   }
   EXPECT_GT(taken, 700);
   EXPECT_GT(odd_start, 300);
-  EXPECT_GT(high, 100);
+  EXPECT_GT(high, 60);
   EXPECT_GT(negative, 200);
+  EXPECT_GT(inside, 150);
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
       p.periodic.period = shape->columns;
       p.periodic.width = shape->blocks;
       p.periodic.odd_first = shape->phase;
+      p.periodic.start_width = shape->lead + 1;
       if (opt.periodic == periodic_rule::always || p.ns < other) ways.push_back(p);
     }
   }

@@ -70,6 +70,7 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     case strategy::periodic:
       if (chosen.periodic.turned)
         return wide_periodic_count(chosen.periodic.period, chosen.periodic.width,
+                                   chosen.periodic.start_width - 1,
                                    static_cast<int>(chosen.periodic.odd_first), *k.series);
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
                      chosen.periodic.start_width == 1 && chosen.periodic.period_columns == 1

@@ -1,9 +1,8 @@
-// Whether a wide box is one periodic stretch of its turned orientation: the
-// start at its row's right end (a corner: the lowest point of its column),
-// every row to the target's opening exactly N >= 2 columns more than the one
-// below it, and the target on the corner K rows up or one column left of it
-// (the same count: that corner is entered from its left alone). Such a box is
-// counted by series/wide_walk.h.
+// Whether a wide box is one periodic stretch of its turned orientation: every
+// row from the start's to the target's opening exactly N >= 2 columns more
+// than the one below it, the start anywhere in its row, and the target at the
+// bottom of its column (right of the row below's end: every such point has
+// the corner's count). Such a box is counted by series/wide_walk.h.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@ namespace pathcount {
 
 struct wide_shape {
   std::int64_t columns, blocks;  // N, K
+  std::int64_t lead;             // columns from the start to its row's right end
   int phase;                     // the start row's parity
 };
 

@@ -74,8 +74,9 @@ struct periodic_box {
   // changed or in a stretch.
   std::int64_t period_columns = 1;
   // A wide box turned (series/wide_walk.h): each row opens `period` columns,
-  // `width` rows from the start's corner to the target's, `odd_first` the
-  // start row's parity; the fields above are not read.
+  // `width` rows from the start's row to the target's, the start row's
+  // `start_width` points from the start to its right end, `odd_first` the
+  // start row's parity; the other fields are not read.
   bool turned = false;
 };
 

@@ -121,10 +121,10 @@ vec apply(quadratic_algebra& alg, int phase, const pair& x, const vec& v, const 
 
 }  // namespace
 
-std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, int phase,
-                                  const series_kernels& k) {
-  assert(columns >= 1 && blocks >= 0 && (phase == 0 || phase == 1));
-  if (blocks == 0) return 1;
+std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
+                                  int phase, const series_kernels& k) {
+  assert(columns >= 1 && blocks >= 0 && lead >= 0 && (phase == 0 || phase == 1));
+  if (blocks == 0) return 1;  // east steps alone
   // A and B to t^(blocks / 2): the division by t^2 takes two terms.
   const i64 n = blocks / 2 + 4;
   const kernel_factor f = factor_wide_kernel(columns, n, k);
@@ -140,9 +140,11 @@ std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, int
   // U_e = M^(2N-1) (1, 1) / (1 - u), U_o = M^(N-1) (u, 1) / (1 - u).
   const vec ue = apply(alg, phase, before, vec{one, one}, lambda_2n);
   const vec uo = apply(alg, phase, below, vec{u, one}, lambda_n);
-  quad_element lambda_u = lambda;
-  alg.times_u(lambda_u);
-  const vec start{lambda_u, lambda_u};  // u Y_0
+  // u Y_0, Y_0 = M^lead (1, 1) / (1 - u) (the start's column of ones, stepped
+  // to the first corner's column).
+  const quad_element lambda_lead = alg.power(lambda, static_cast<std::uint64_t>(lead) + 1);
+  vec start = apply(alg, phase, power(alg, lead), vec{one, one}, lambda_lead);
+  for (quad_element& x : start) alg.times_u(x);
   // Q = lambda^2N (a X + b): its columns are Q (1, 0) and Q (0, 1).
   const vec q1 = apply(alg, phase, two, vec{one, alg.constant(0, 0)}, lambda_2n);
   const vec q2 = apply(alg, phase, two, vec{alg.constant(0, 0), one}, lambda_2n);

@@ -1,6 +1,9 @@
 // The periodic closed form of a wide box: a staircase whose rows each open N
-// columns more, counted from a corner (the lowest point of its column) to the
-// corner K rows up.
+// columns more, counted from a point `lead` columns left of its row's right end
+// (0: a corner, the lowest point of its column) to the corner K rows up; every
+// point of that row right of the row below it has the same count (it is
+// entered from its left alone, or from the corner below by a diagonal and from
+// the column there).
 //
 // A column at a time, the state over the rows (its even and odd rows as series
 // in u, the square of the row variable) steps by M = [[1, 2u], [1, 1 + u]] / (1
@@ -24,10 +27,11 @@
 
 namespace pathcount {
 
-// The paths from a corner to the corner `blocks` rows up, every row opening
-// `columns` more, the start on an even (phase 0) or odd (phase 1) row.
-// Preconditions: columns >= 1, blocks >= 0, phase 0 or 1.
-std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, int phase,
-                                  const series_kernels& k);
+// The paths from `lead` columns left of a corner to the corner `blocks` rows
+// up, every row opening `columns` more, the start on an even (phase 0) or odd
+// (phase 1) row. Preconditions: columns >= 1, blocks >= 0, lead >= 0, phase 0
+// or 1.
+std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
+                                  int phase, const series_kernels& k);
 
 }  // namespace pathcount

@@ -127,6 +127,19 @@ problem slope_box(i64 r, i64 s1, i64 s2, i64 e1, i64 e2) {
   return {1, v(r), v(s1), v(s2), v(e1), v(e2)};
 }
 
+// A random first run up to `widest` wide (1: the start on a corner), its
+// rows and odd rows, and the rows above the last corner.
+template <class Pick>
+void pick_start_and_top(periodic_box& b, Pick& pick, i64 widest) {
+  if (widest > 1) {
+    b.start_width = pick(2, widest);
+    b.start_rows = pick(1, 2 * b.period);
+    b.start_odd = (b.start_rows - pick(0, 1)) / 2;
+  }
+  b.above = pick(1, 40);
+  b.odd_above = (b.above + pick(0, 1)) / 2;
+}
+
 class GluedWalk : public testing::per_set<> {};
 
 // F (1 - F)^R = t (1 + F)^(R/2), checked term by term, at lengths about each
@@ -233,13 +246,7 @@ TEST_P(GluedWalk, StretchesOfRepeatingBlocksMatchTheWalk) {
     periodic_box b{};
     b.period = periods[pick(0, 4)];
     b.width = i < 6 ? pick(150, 500) : pick(3, 60);
-    if (i % 4 == 3) {
-      b.start_width = pick(2, std::max<i64>(2, b.width / 3));
-      b.start_rows = pick(1, 2 * b.period);
-      b.start_odd = (b.start_rows - pick(0, 1)) / 2;
-    }
-    b.above = pick(1, 40);
-    b.odd_above = (b.above + pick(0, 1)) / 2;
+    pick_start_and_top(b, pick, i % 4 == 3 ? std::max<i64>(2, b.width / 3) : 1);
     const i64 half = b.period / 2;
     // Cut blocks start_width .. width - 1 into pieces: stretches, changed
     // blocks and plain ones.
@@ -302,13 +309,7 @@ TEST_P(GluedWalk, PeriodsOfSeveralColumnsMatchTheWalk) {
     b.period_columns = 2 * pick(1, 4) + 1;
     b.period = 2 * pick(b.period_columns / 2 + 1, i % 5 == 4 ? 500 : 12);
     b.width = i < 5 ? pick(150, 400) : pick(2, 60);
-    if (i % 4 == 3) {
-      b.start_width = pick(2, std::max<i64>(2, b.width / 2));
-      b.start_rows = pick(1, 2 * b.period);
-      b.start_odd = (b.start_rows - pick(0, 1)) / 2;
-    }
-    b.above = pick(1, 40);
-    b.odd_above = (b.above + pick(0, 1)) / 2;
+    pick_start_and_top(b, pick, i % 4 == 3 ? std::max<i64>(2, b.width / 2) : 1);
     const i64 columns = b.period_columns, half = b.period / 2;
     for (i64 at = b.start_width; at < b.width;) {
       const i64 left = b.width - at;

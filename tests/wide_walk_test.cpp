@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "engine/choose.h"
@@ -43,6 +44,32 @@ u32 plain_paths(i64 columns, i64 blocks, i64 lead, int phase, i64 x_end) {
     std::swap(row, next);
   }
   return row[sz(x_end)];
+}
+
+// The same with corner k at lead + N k + offset(k), offset(k) = offsets[s]
+// for the stretch s that holds k (stretch s ends at ends[s]).
+u32 plain_paths_moved(i64 columns, i64 blocks, i64 lead, int phase, const std::vector<i64>& ends,
+                      const std::vector<i64>& offsets) {
+  std::vector<i64> corner(sz(blocks + 1));
+  for (i64 y = 0, s = 0; y <= blocks; ++y) {
+    while (s < static_cast<i64>(ends.size()) && y > ends[sz(s)]) ++s;
+    corner[sz(y)] = lead + columns * y + offsets[sz(s)];
+  }
+  std::vector<u32> row(sz(corner[sz(blocks)] + 1), 0u), next(row.size());
+  for (i64 x = 0; x <= corner[0]; ++x) row[sz(x)] = 1;
+  for (i64 y = 1; y <= blocks; ++y) {
+    const bool diagonal = (y - 1 + phase) % 2 == 1;
+    const i64 below = corner[sz(y - 1)];
+    u32 run = 0;
+    for (i64 x = 0; x <= corner[sz(y)]; ++x) {
+      u32 in = x <= below ? row[sz(x)] : 0u;
+      if (diagonal && x >= 1 && x - 1 <= below) in += row[sz(x - 1)];
+      run += in;
+      next[sz(x)] = run;
+    }
+    std::swap(row, next);
+  }
+  return row[sz(corner[sz(blocks)])];
 }
 
 class WideWalk : public testing::per_set<> {};
@@ -124,20 +151,55 @@ TEST_P(WideWalk, CornerCountsMatchThePaths) {
   }
 }
 
+// Stretches glued where corners move: one stretch against the kernel's own
+// count, and two to four with offsets up to N - 1 (at the first corner, the
+// last, and between) against the plain count, both phases, starts on the
+// corner and in from it.
+TEST_P(WideWalk, GluedStretchesMatchThePaths) {
+  std::mt19937_64 rng(2593);
+  int several = 0;
+  for (int i = 0; i < 120; ++i) {
+    const i64 columns = 2 + static_cast<i64>(rng() % 30);
+    const i64 blocks = 1 + static_cast<i64>(rng() % (i < 4 ? 200 : 40));
+    const i64 lead = i % 3 == 0 ? static_cast<i64>(rng() % (columns + 2)) : 0;
+    const int phase = static_cast<int>(rng() % 2);
+    std::vector<i64> ends, offsets{0};
+    const i64 cuts = static_cast<i64>(rng() % 4);
+    for (i64 c = 0; c < cuts; ++c) {
+      const i64 from = ends.empty() ? 0 : ends.back() + 1;
+      if (from >= blocks) break;
+      ends.push_back(from + static_cast<i64>(rng() % static_cast<std::uint64_t>(blocks - from)));
+      offsets.push_back(std::min(columns - 1, offsets.back() + static_cast<i64>(rng() % 4)));
+    }
+    several += ends.size() >= 2;
+    const u32 got = wide_glued_count(columns, blocks, lead, phase, ends, offsets, set_series());
+    if (ends.empty()) {
+      ASSERT_EQ(got, wide_periodic_count(columns, blocks, lead, phase, set_series()))
+          << "N = " << columns << ", K = " << blocks << ", lead " << lead;
+    }
+    std::ostringstream where;
+    for (std::size_t j = 0; j < ends.size(); ++j) where << ' ' << ends[j] << '/' << offsets[j + 1];
+    ASSERT_EQ(got, plain_paths_moved(columns, blocks, lead, phase, ends, offsets))
+        << "N = " << columns << ", K = " << blocks << ", lead " << lead << ", phase " << phase
+        << ", stretches ending at" << where.str() << " with " << set().name;
+  }
+  EXPECT_GT(several, 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, WideWalk, testing::every_set(), testing::set_name);
 
 // Wide boxes of slope N (and 2N / 2, N / 1 as floats), from a row's right end
 // (a corner) or up to 2N columns left of it, at rows near 0, negative, about
 // where the columns pass 2^24 and inside the binades past it (where every row
 // still opens N columns), to any point at the bottom of its column K rows up;
-// and boxes that just miss the form (the target above the bottom of its
-// column, a binade's edge crossed): the engine with the closed form taken
-// wherever it can be against it never taken.
+// across 2^24 columns (a corner moved, the glued count); and boxes that just
+// miss the form (the target above the bottom of its column): the engine with
+// the closed form taken wherever it can be against it never taken.
 TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
   std::mt19937_64 rng(2591);
   const engine_options closed{.kernels = &best_kernel_set(), .periodic = periodic_rule::always};
   const engine_options other{.kernels = &best_kernel_set(), .periodic = periodic_rule::never};
-  int taken = 0, odd_start = 0, high = 0, negative = 0, inside = 0;
+  int taken = 0, odd_start = 0, high = 0, negative = 0, inside = 0, moved = 0;
   for (int i = 0; i < 1500; ++i) {
     // Past 2^24 columns N y is a float (every row opening N) mostly for N a
     // power of two.
@@ -180,6 +242,7 @@ TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
       negative += y < 0;
       EXPECT_FALSE(miss) << testing::to_input(p);
       inside += chosen.periodic.start_width > 1;
+      moved += !chosen.periodic.wide_ends.empty();
     }
     ASSERT_EQ(count_paths(p, closed), count_paths(p, other)) << testing::to_input(p);
   }
@@ -188,6 +251,7 @@ TEST(WideRuns, PeriodicWideBoxesAgreeWithTheOtherWays) {
   EXPECT_GT(high, 60);
   EXPECT_GT(negative, 200);
   EXPECT_GT(inside, 150);
+  EXPECT_GT(moved, 50);
 }
 
 }  // namespace

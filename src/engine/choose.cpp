@@ -220,8 +220,11 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
       const double other =
           dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
       plan p{.how = strategy::periodic,
-             .ns = k.tuning.transform_unit * wide_periodic_units(shape->blocks, shape->columns),
+             .ns = k.tuning.transform_unit *
+                   wide_periodic_units(shape->blocks, shape->columns, shape->ends.size()),
              .bytes = wide_periodic_bytes(shape->blocks)};
+      p.periodic.wide_ends = shape->ends;
+      p.periodic.wide_offsets = shape->offsets;
       p.periodic.turned = true;
       p.periodic.period = shape->columns;
       p.periodic.width = shape->blocks;

@@ -137,12 +137,17 @@ inline double glued_periodic_units(const periodic_box& b) {
 
 // A wide box turned in closed form (series/wide_walk.h): wide_base_products and
 // wide_products a doubling of 2N of the transform unit times L log2(L), L the
-// power of two past its rows (engine/memory_model.h).
-inline double wide_periodic_units(std::int64_t blocks, std::int64_t columns) {
+// power of two past its rows (engine/memory_model.h); where corners move, the
+// glued count's wide_glued_share of that and wide_stretch_share a stretch
+// more.
+inline double wide_periodic_units(std::int64_t blocks, std::int64_t columns,
+                                  std::size_t moves = 0) {
   const double l = odd_periodic_length(blocks + 2);
-  return l * std::log2(l) *
-         (tuning::wide_base_products +
-          tuning::wide_products * std::log2(2.0 * static_cast<double>(columns)));
+  const double one = l * std::log2(l) *
+                     (tuning::wide_base_products +
+                      tuning::wide_products * std::log2(2.0 * static_cast<double>(columns)));
+  if (moves == 0) return one;
+  return one * (tuning::wide_glued_share + tuning::wide_stretch_share * static_cast<double>(moves));
 }
 
 // The odd chain (series/odd_glued_walk.h), beyond the odd form it starts

@@ -68,10 +68,16 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
     case strategy::row_jumps:
       return count_rows_with_jumps(box, row_runs(box), k);
     case strategy::periodic:
-      if (chosen.periodic.turned)
-        return wide_periodic_count(chosen.periodic.period, chosen.periodic.width,
-                                   chosen.periodic.start_width - 1,
-                                   static_cast<int>(chosen.periodic.odd_first), *k.series);
+      if (chosen.periodic.turned) {
+        const periodic_box& b = chosen.periodic;
+        const int phase = static_cast<int>(b.odd_first);
+        if (b.wide_ends.empty())
+          return wide_periodic_count(b.period, b.width, b.start_width - 1, phase, *k.series);
+        std::vector<std::int64_t> offsets{0};
+        offsets.insert(offsets.end(), b.wide_offsets.begin(), b.wide_offsets.end());
+        return wide_glued_count(b.period, b.width, b.start_width - 1, phase, b.wide_ends, offsets,
+                                *k.series);
+      }
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
                      chosen.periodic.start_width == 1 && chosen.periodic.period_columns == 1
                  ? periodic_count(chosen.periodic, *k.series)

@@ -906,6 +906,40 @@ dual_pair pair_times_x(dual_algebra& alg, const dual_pair& x) {
 
 }  // namespace
 
+namespace {
+
+// Phi = tr(M^2N) u - t det(M^2N) with its derivative in e2, in alg: M = lambda X,
+// lambda = 1 / (1 - u), so M^2N = lambda^2N X^2N, X^2N = a X + b, and Phi =
+// lambda^2N (tr(X^2N) u - t), tr(X^2N) = (2 + u) a + 2 b.
+dual wide_phi(dual_algebra& alg, i64 columns) {
+  const i64 pt = alg.slope_precision();
+  const dual lambda = one_minus_u_inverse(alg);
+  const dual zero{alg.value().constant(0, 0),
+                  {std::vector<u32>(sz(pt), 0u), std::vector<u32>(sz(pt), 0u)}};
+  dual one = zero;
+  one.v.a[0] = 1;
+  const auto e = static_cast<std::uint64_t>(2 * columns);
+  int top = 63;
+  while (((e >> top) & 1u) == 0) --top;
+  dual_pair x{one, zero};  // X
+  dual power = lambda;     // lambda^2N
+  for (int bit = top - 1; bit >= 0; --bit) {
+    x = pair_square(alg, x);
+    power = alg.square(power);
+    if (((e >> bit) & 1u) != 0) {
+      x = pair_times_x(alg, x);
+      power = dual_product(alg, power, lambda);
+    }
+    poll_stop();
+  }
+  dual inner =
+      dual_combination(alg, dual_sum(dual_combination(alg, x.a, 2, 1), dual_sum(x.b, x.b)), 0, 1);
+  if (alg.value().precision() > 1) inner.v.a[1] -= 1;  // - t
+  return dual_product(alg, power, inner);
+}
+
+}  // namespace
+
 kernel_factor factor_wide_kernel(i64 columns, i64 n, const series_kernels& k) {
   assert(columns >= 1 && n >= 1);
   kernel_factor f{std::vector<u32>(1, 0u), std::vector<u32>(1, 0u), {}, {}};
@@ -918,32 +952,7 @@ kernel_factor factor_wide_kernel(i64 columns, i64 n, const series_kernels& k) {
     f.e1.resize(sz(p), 0u);
     f.e2.resize(sz(p), 0u);
     dual_algebra alg(f.e1, f.e2, p, pt, k);
-    // M = lambda X, lambda = 1 / (1 - u): M^2N = lambda^2N X^2N, X^2N = a X + b.
-    const dual lambda = one_minus_u_inverse(alg);
-    const dual zero{alg.value().constant(0, 0),
-                    {std::vector<u32>(sz(pt), 0u), std::vector<u32>(sz(pt), 0u)}};
-    dual one = zero;
-    one.v.a[0] = 1;
-    const auto e = static_cast<std::uint64_t>(2 * columns);
-    int top = 63;
-    while (((e >> top) & 1u) == 0) --top;
-    dual_pair x{one, zero};  // X
-    dual power = lambda;     // lambda^2N
-    for (int bit = top - 1; bit >= 0; --bit) {
-      x = pair_square(alg, x);
-      power = alg.square(power);
-      if (((e >> bit) & 1u) != 0) {
-        x = pair_times_x(alg, x);
-        power = dual_product(alg, power, lambda);
-      }
-      poll_stop();
-    }
-    // Phi = tr(M^2N) u - t lambda^2N = lambda^2N (tr(X^2N) u - t), tr(X^2N) =
-    // (2 + u) a + 2 b.
-    dual inner =
-        dual_combination(alg, dual_sum(dual_combination(alg, x.a, 2, 1), dual_sum(x.b, x.b)), 0, 1);
-    inner.v.a[1] -= 1;  // - t
-    const dual phi = dual_product(alg, power, inner);
+    const dual phi = wide_phi(alg, columns);
     std::vector<u32> f1(sz(pt)), f2(sz(pt)), z0(sz(pt)), z1(sz(pt)), d1, d2;
     for (i64 j = 0; j < pt; ++j) {
       f1[sz(j)] = f.e1[sz(h + j)] - phi.v.b[sz(h + j - 1)];
@@ -958,6 +967,20 @@ kernel_factor factor_wide_kernel(i64 columns, i64 n, const series_kernels& k) {
     }
   }
   return f;
+}
+
+quad_element wide_kernel_quotient(i64 columns, const kernel_factor& f, i64 n,
+                                  const series_kernels& k) {
+  assert(columns >= 1 && n >= 1 && static_cast<i64>(f.e1.size()) >= n);
+  const std::vector<u32> e1(f.e1.begin(), f.e1.begin() + n), e2(f.e2.begin(), f.e2.begin() + n);
+  dual_algebra alg(e1, e2, n, n, k);
+  const dual phi = wide_phi(alg, columns);
+  quad_element z = phi.d;
+  for (i64 j = 0; j < n; ++j) {
+    z.a[sz(j)] = 0u - z.a[sz(j)];
+    z.b[sz(j)] = 0u - z.b[sz(j)];
+  }
+  return z;
 }
 
 element_and_slope split_square(const std::vector<u32>& e1, const std::vector<u32>& e2, i64 h,

@@ -42,6 +42,12 @@ kernel_factor factor_kernel(std::int64_t period, std::int64_t n, const series_ke
 // Preconditions: columns >= 1, n >= 1.
 kernel_factor factor_wide_kernel(std::int64_t columns, std::int64_t n, const series_kernels& k);
 
+// Q mod q, Q the quotient of that Phi by q, to n terms: then the kernel is q (1
+// - t Q), so 1 - t Q is its cofactor modulo q (the derivative in e2 of Phi mod q
+// is -Q mod q). Preconditions: f from factor_wide_kernel with at least n terms.
+quad_element wide_kernel_quotient(std::int64_t columns, const kernel_factor& f, std::int64_t n,
+                                  const series_kernels& k);
+
 // The products on split transforms that factor_kernel's long steps take, for
 // tests. e1 and e2 hold h terms (0 past them, as during a step), x and y are
 // elements of p = h + pt terms with their derivatives in e2 of pt terms

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cassert>
+#include <map>
 #include <vector>
 
 #include "control/stop.h"
 #include "series/kernel_factor.h"
+#include "series/product.h"
 #include "series/quadratic_algebra.h"
 #include "series/series_inverse.h"
 #include "series/short_names.h"
@@ -189,6 +191,248 @@ std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std
   u32 count = 0;
   for (i64 j = 0; j <= at; ++j) count += num[sz(j + 2)] * inverse[sz(at - j)];
   return count;
+}
+
+}  // namespace pathcount
+
+namespace pathcount {
+
+namespace {
+
+using row = std::vector<u32>;
+
+// The stretches' machinery: the algebra of q with 1 / (1 - t z), z = Q mod q
+// (the kernel's cofactor modulo q is 1 - t z), and the diagonals of Q's powers.
+class wide_diagonals {
+ public:
+  wide_diagonals(std::int64_t columns, std::int64_t n, const series_kernels& k)
+      : columns_(columns),
+        n_(n),
+        k_(k),
+        f_(factor_wide_kernel(columns, n, k)),
+        alg_(f_.e1.data(), f_.e2.data(), n, k),
+        lambda_(alg_.one_minus_u_inverse()) {
+    const quad_element z = wide_kernel_quotient(columns, f_, n, k);
+    quad_element h = times_t(z);  // 1 - t z
+    for (i64 j = 0; j < n; ++j) {
+      h.a[sz(j)] = (j == 0 ? 1u : 0u) - h.a[sz(j)];
+      h.b[sz(j)] = 0u - h.b[sz(j)];
+    }
+    cofactor_inverse_ = inverse(h);
+    // e2 = t^2 epsilon, epsilon a unit.
+    row eps(sz(n), 0u);
+    for (i64 j = 0; j + 2 < n; ++j) eps[sz(j)] = f_.e2[sz(j + 2)];
+    epsilon_ = eps;
+    epsilon_inverse_.resize(sz(n));
+    inverse_series(eps.data(), n, epsilon_inverse_.data(), k);
+    for (int p = 0; p < 2; ++p) {
+      const pair q = pair_power(2 * columns);
+      const quad_element l2n = lambda_power(2 * columns);
+      const vec c1 = apply(alg_, p, q, vec{one(), zero()}, l2n);
+      const vec c2 = apply(alg_, p, q, vec{zero(), one()}, l2n);
+      const quad_element u = alg_.constant(0, 1);
+      // The rows of adj(u - t Q): (u - t Q22, t Q12) and (t Q21, u - t Q11).
+      adj_[sz(p)] = {vec{difference(u, times_t(c2[1])), times_t(c2[0])},
+                     vec{times_t(c1[1]), difference(u, times_t(c1[0]))}};
+    }
+  }
+
+  i64 precision() const { return n_; }
+  const series_kernels& kernels() const { return k_; }
+
+  // sum over f of t^f [u^(f + off)] (Q^f M^r (1, 1) / (1 - u)), its part
+  // `comp` (0: even rows, 1: odd), for the step of phase p. By the residues
+  // at q's roots: with F = (adj(u - t Q) X)_comp and w = F / (1 - t z) mod q
+  // = alpha + beta u, off 0 is beta; off 1 adds the pole at u = 0: (F(0)
+  // epsilon - alpha) / e2.
+  row diagonal(int p, std::int64_t r, int comp, int off) {
+    assert(r >= 0);
+    // X = lambda^(r+1) (a X_p + b) (1, 1), X_p (1, 1) = (1 + 2u, 2 + u) (phase
+    // 0) or (1 + 2u, 3) (phase 1): no product but the adjugate's and the
+    // kept lambda^(r+1) / (1 - t z).
+    const pair& x = pair_power(r);
+    const quad_element y0 = sum(combination(alg_, x.a, 1, 2), x.b);
+    const quad_element y1 =
+        sum(p == 0 ? combination(alg_, x.a, 2, 1) : combination(alg_, x.a, 3, 0), x.b);
+    const std::array<quad_element, 2>& row_of = adj_[sz(p)][sz(comp)];
+    const quad_element f = sum(product(alg_, row_of[0], y0), product(alg_, row_of[1], y1));
+    const quad_element w = product(alg_, f, scaled(r));
+    if (off == 0) return w.b;
+    // F(0) = t f0: at u = 0, M is [[1, 0], [c, 1]] (c = 1 + p), Q is [[1, 0],
+    // [2 N c, 1]] and M^r (1, 1) is (1, r c + 1).
+    const u32 c = static_cast<u32>(1 + p);
+    const u32 f0 =
+        comp == 0 ? ~0u : c * (2 * static_cast<u32>(columns_) - static_cast<u32>(r)) - 1u;
+    row num(sz(n_));
+    for (i64 j = 0; j < n_; ++j) num[sz(j)] = (j >= 1 ? f0 * epsilon_[sz(j - 1)] : 0u) - w.a[sz(j)];
+    assert(num[0] == 0 && num[1] == 0);
+    row shifted(sz(n_), 0u), out(sz(n_));
+    for (i64 j = 0; j + 2 < n_; ++j) shifted[sz(j)] = num[sz(j + 2)];
+    multiply_truncated(shifted.data(), epsilon_inverse_.data(), n_, out.data(), k_);
+    return out;
+  }
+
+ private:
+  // X^r and lambda^r, kept: the stretches ask for N + D and 2N + D with a few
+  // small D, so those past N are a product of X^N (lambda^N) and the rest.
+  const pair& pair_power(std::int64_t r) {
+    auto it = pairs_.find(r);
+    if (it != pairs_.end()) return it->second;
+    pair x = r > columns_ && r < 3 * columns_
+                 ? product(alg_, pair_power(columns_), pair_power(r - columns_))
+                 : power(alg_, r);
+    return pairs_.emplace(r, std::move(x)).first->second;
+  }
+  const quad_element& lambda_power(std::int64_t r) {
+    auto it = lambdas_.find(r);
+    if (it != lambdas_.end()) return it->second;
+    quad_element x = r > columns_ && r < 3 * columns_
+                         ? product(alg_, lambda_power(columns_), lambda_power(r - columns_))
+                         : alg_.power(lambda_, static_cast<std::uint64_t>(r));
+    return lambdas_.emplace(r, std::move(x)).first->second;
+  }
+  // lambda^(r+1) / (1 - t z), kept.
+  const quad_element& scaled(std::int64_t r) {
+    auto it = scaled_.find(r);
+    if (it != scaled_.end()) return it->second;
+    quad_element x = product(alg_, lambda_power(r + 1), cofactor_inverse_);
+    return scaled_.emplace(r, std::move(x)).first->second;
+  }
+  quad_element one() const { return alg_.constant(1, 0); }
+  quad_element zero() const { return alg_.constant(0, 0); }
+  // (a + b u)^-1 = (a + b e1 - b u) / (a^2 + a b e1 + b^2 e2).
+  quad_element inverse(const quad_element& x) {
+    row ab(sz(n_)), t1(sz(n_)), t2(sz(n_)), norm(sz(n_)), inv(sz(n_));
+    alg_.product(x.a.data(), x.a.data(), norm.data());
+    alg_.product(x.a.data(), x.b.data(), ab.data());
+    alg_.product(ab.data(), f_.e1.data(), t1.data());
+    alg_.product(x.b.data(), x.b.data(), t2.data());
+    alg_.product(t2.data(), f_.e2.data(), t2.data());
+    for (i64 j = 0; j < n_; ++j) norm[sz(j)] += t1[sz(j)] + t2[sz(j)];
+    inverse_series(norm.data(), n_, inv.data(), k_);
+    row be1(sz(n_));
+    alg_.product(x.b.data(), f_.e1.data(), be1.data());
+    quad_element r{row(sz(n_)), row(sz(n_))};
+    for (i64 j = 0; j < n_; ++j) be1[sz(j)] += x.a[sz(j)];
+    alg_.product(be1.data(), inv.data(), r.a.data());
+    alg_.product(x.b.data(), inv.data(), r.b.data());
+    for (i64 j = 0; j < n_; ++j) r.b[sz(j)] = 0u - r.b[sz(j)];
+    return r;
+  }
+
+  std::int64_t columns_, n_;
+  const series_kernels& k_;
+  kernel_factor f_;
+  quadratic_algebra alg_;
+  quad_element lambda_, cofactor_inverse_;
+  row epsilon_, epsilon_inverse_;
+  std::array<std::array<vec, 2>, 2> adj_;
+  std::map<std::int64_t, pair> pairs_;
+  std::map<std::int64_t, quad_element> lambdas_, scaled_;
+};
+
+using series_matrix = std::array<row, 4>;  // row by row
+using series_pair = std::array<row, 2>;    // the corners of even and odd k
+
+row times_t(const row& x) {
+  row r(x.size(), 0u);
+  for (std::size_t j = 1; j < x.size(); ++j) r[j] = x[j - 1];
+  return r;
+}
+
+}  // namespace
+
+std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
+                               int phase, const std::vector<std::int64_t>& ends,
+                               const std::vector<std::int64_t>& offsets, const series_kernels& k) {
+  assert(columns >= 2 && blocks >= 1 && lead >= 0 && (phase == 0 || phase == 1));
+  assert(offsets.size() == ends.size() + 1 && offsets[0] == 0);
+  const i64 n = blocks / 2 + 8;
+  wide_diagonals d(columns, n, k);
+  const auto product_of = [&](const row& x, const row& y) {
+    row out(sz(n));
+    multiply_truncated(x.data(), y.data(), n, out.data(), k);
+    return out;
+  };
+  // H(D): the paths from just past corner j (of parity b) to corner k, free,
+  // corner k D columns further than the first stretch's spacing says.
+  std::map<std::int64_t, series_matrix> kept;
+  const auto h = [&](std::int64_t shift) -> const series_matrix& {
+    auto it = kept.find(shift);
+    if (it != kept.end()) return it->second;
+    series_matrix m;
+    for (int b = 0; b < 2; ++b) {
+      const int p = phase ^ b;
+      const row same = times_t(d.diagonal(p, 2 * columns + shift - 1, 0, 1));
+      const row cross = d.diagonal(p, columns + shift - 1, 1, 0);
+      m[sz(3 * b)] = same;
+      if (b == 0) {
+        m[2] = cross;
+      } else {
+        m[1] = times_t(cross);
+      }
+      poll_stop();
+    }
+    return kept.emplace(shift, std::move(m)).first->second;
+  };
+  // (I + H(0))^-1.
+  const series_matrix& h0 = h(0);
+  row det(sz(n)), det_inverse(sz(n));
+  {
+    row a = h0[0], dd = h0[3];
+    a[0] += 1;
+    dd[0] += 1;
+    const row ad = product_of(a, dd), bc = product_of(h0[1], h0[2]);
+    for (i64 j = 0; j < n; ++j) det[sz(j)] = ad[sz(j)] - bc[sz(j)];
+    inverse_series(det.data(), n, det_inverse.data(), k);
+  }
+  const auto solve = [&](const series_pair& src) {
+    row a = h0[0], dd = h0[3];
+    a[0] += 1;
+    dd[0] += 1;
+    series_pair x;
+    const row p0 = product_of(dd, src[0]), p1 = product_of(h0[1], src[1]);
+    const row p2 = product_of(a, src[1]), p3 = product_of(h0[2], src[0]);
+    row r0(sz(n)), r1(sz(n));
+    for (i64 j = 0; j < n; ++j) {
+      r0[sz(j)] = p0[sz(j)] - p1[sz(j)];
+      r1[sz(j)] = p2[sz(j)] - p3[sz(j)];
+    }
+    x[0] = product_of(r0, det_inverse);
+    x[1] = product_of(r1, det_inverse);
+    return x;
+  };
+  // Keeps corners lo < k <= hi.
+  const auto project = [&](series_pair x, std::int64_t lo, std::int64_t hi) {
+    for (int a = 0; a < 2; ++a)
+      for (i64 i = 0; i < n; ++i) {
+        const i64 corner = 2 * i + a;
+        if (corner <= lo || corner > hi) x[sz(a)][sz(i)] = 0;
+      }
+    return x;
+  };
+  std::vector<series_pair> parts;
+  for (std::size_t st = 0; st < offsets.size(); ++st) {
+    const std::int64_t shift = offsets[st];
+    assert(shift >= 0 && shift < columns);
+    series_pair src{d.diagonal(phase, shift + lead, 0, 0),
+                    d.diagonal(phase, columns + shift + lead, 1, 0)};
+    for (std::size_t t = 0; t < st; ++t) {
+      const series_matrix& m = h(shift - offsets[t]);
+      const series_pair& c = parts[t];
+      const row x0 = product_of(m[0], c[0]), x1 = product_of(m[1], c[1]),
+                x2 = product_of(m[2], c[0]), x3 = product_of(m[3], c[1]);
+      for (i64 j = 0; j < n; ++j) {
+        src[0][sz(j)] -= x0[sz(j)] + x1[sz(j)];
+        src[1][sz(j)] -= x2[sz(j)] + x3[sz(j)];
+      }
+    }
+    const std::int64_t lo = st == 0 ? -1 : ends[st - 1],
+                       hi = st + 1 < offsets.size() ? ends[st] : blocks;
+    parts.push_back(project(solve(project(src, lo, blocks)), lo, hi));
+    poll_stop();
+  }
+  return parts.back()[sz(blocks % 2)][sz(blocks / 2)];
 }
 
 }  // namespace pathcount

@@ -314,7 +314,9 @@ inline constexpr double glued_start_bytes_per_unit = 78;
 // 67,500), 0.111 / 0.0965 (1 100 0 5000000 60000 6001000, a start row of 50,001
 // points).
 inline constexpr double glued_base_products = 1.12;
-inline constexpr double glued_periodic_products = 0.31;
+// (The doubling's figure: 0.2 / 0.255 in a later run, after Newton's last
+// step came to give P = w^h.)
+inline constexpr double glued_periodic_products = 0.255;
 inline constexpr double glued_defect_products = 0.065;
 inline constexpr double glued_start_products = 0.111;
 // An odd period's changed run (series/periodic_walk.h): its transform units of
@@ -330,11 +332,11 @@ inline constexpr double glued_stretch_products = 0.044;
 // A wide box turned in closed form (series/wide_walk.h): transform units of L
 // log2(L), L the power of two past its rows, that every box pays and a
 // doubling of 2N pays (Newton's steps on the factor and the powers of the
-// column step), and its bytes per L. Zen 4, avx512, one run each of N = 2, 50
-// and 600 at K = 3 10^4 - 10^6 rows (series/wide_walk.h alone): 27.4 units at
-// 2N = 4, 51 - 56 at 100, 74 at 1200; 262 - 267 bytes.
-inline constexpr double wide_base_products = 16;
-inline constexpr double wide_products = 5.7;
+// column step), and its bytes per L. `bench/tune` (N = 2 and 600 at 10^5
+// rows), Zen 4, the larger of the avx512 and avx2 sets: 12.4 / 15.5 and 6.48 /
+// 6.65; `bench/tune --memory` 271 (268 - 274).
+inline constexpr double wide_base_products = 15.5;
+inline constexpr double wide_products = 6.65;
 inline constexpr double wide_bytes_per_unit = 270;
 // ... and where corners move (the glued count of series/wide_walk.h), its
 // time as shares of the one-stretch figure above: the glued count of one

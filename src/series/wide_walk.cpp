@@ -278,9 +278,19 @@ class wide_diagonals {
   const pair& pair_power(std::int64_t r) {
     auto it = pairs_.find(r);
     if (it != pairs_.end()) return it->second;
-    pair x = r > columns_ && r < 3 * columns_
-                 ? product(alg_, pair_power(columns_), pair_power(r - columns_))
-                 : power(alg_, r);
+    pair x;
+    if (r > columns_ && r < 3 * columns_) {
+      x = product(alg_, pair_power(columns_), pair_power(r - columns_));
+    } else if (r == columns_ - 1 && r > 1) {
+      // X^-1 = ((2 + u) - X) / (1 - u), so (a X + b) X^-1 = -lambda b X + (a +
+      // lambda b (2 + u)): one product.
+      const pair& up = pair_power(columns_);
+      const quad_element lb = product(alg_, lambda_, up.b);
+      x.a = difference(alg_.constant(0, 0), lb);
+      x.b = sum(up.a, combination(alg_, lb, 2, 1));
+    } else {
+      x = power(alg_, r);
+    }
     return pairs_.emplace(r, std::move(x)).first->second;
   }
   const quad_element& lambda_power(std::int64_t r) {

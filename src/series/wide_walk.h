@@ -14,10 +14,11 @@
 // states Y_i (shifted down by u^i) satisfy
 //   (u - t Q) Y = u Y_0 - t (A U_e + B U_o),  Q = M^2N,
 // A and B the corners' counts at even and odd k, U_e = M^(2N-1) (1, 1) / (1 -
-// u), U_o = M^(N-1) (u, 1) / (1 - u), Y_0 = (1, 1) / (1 - u). At the kernel's
-// two small roots (series/kernel_factor.h: q) both rows of adj(u - t Q) make
-// the right side vanish: modulo q their parts with u are two equations for A
-// and B whose determinant is t^2 times a unit, so nothing is divided by two.
+// u), U_o = M^(N-1) (u, 1) / (1 - u), Y_0 = (1, 1) / (1 - u) (from a start
+// `lead` columns in, M^lead of it). At the kernel's two small roots
+// (series/kernel_factor.h: q) both rows of adj(u - t Q) make the right side
+// vanish: modulo q their parts with u are two equations for A and B whose
+// determinant is t^2 times a unit, so nothing is divided by two.
 // O(M(K) log N log K).
 #pragma once
 

@@ -46,14 +46,15 @@ u32 plain_paths(i64 columns, i64 blocks, i64 lead, int phase, i64 x_end) {
   return row[sz(x_end)];
 }
 
-// The same with corner k at lead + N k + offset(k), offset(k) = offsets[s]
-// for the stretch s that holds k (stretch s ends at ends[s]).
+// The same with corner k at lead + N k + offset(k): offsets[s].even or .odd by
+// k's parity, for the stretch s that holds k (stretch s ends at ends[s]).
 u32 plain_paths_moved(i64 columns, i64 blocks, i64 lead, int phase, const std::vector<i64>& ends,
-                      const std::vector<i64>& offsets) {
+                      const std::vector<wide_offset>& offsets) {
   std::vector<i64> corner(sz(blocks + 1));
   for (i64 y = 0, s = 0; y <= blocks; ++y) {
     while (s < static_cast<i64>(ends.size()) && y > ends[sz(s)]) ++s;
-    corner[sz(y)] = lead + columns * y + offsets[sz(s)];
+    const wide_offset& o = offsets[sz(s)];
+    corner[sz(y)] = lead + columns * y + (y % 2 == 0 ? o.even : o.odd);
   }
   std::vector<u32> row(sz(corner[sz(blocks)] + 1), 0u), next(row.size());
   for (i64 x = 0; x <= corner[0]; ++x) row[sz(x)] = 1;
@@ -152,38 +153,49 @@ TEST_P(WideWalk, CornerCountsMatchThePaths) {
 }
 
 // Stretches glued where corners move: one stretch against the kernel's own
-// count, and two to four with offsets up to N - 1 (at the first corner, the
-// last, and between) against the plain count, both phases, starts on the
-// corner and in from it.
+// count, and one to four with offsets in [0, N) by the corners' parity (at
+// the first corner, the last, and between; up and down from one stretch to
+// the next) against the plain count, both phases, starts on the corner and in
+// from it.
 TEST_P(WideWalk, GluedStretchesMatchThePaths) {
   std::mt19937_64 rng(2593);
-  int several = 0;
-  for (int i = 0; i < 120; ++i) {
+  int several = 0, split = 0;
+  for (int i = 0; i < 160; ++i) {
     const i64 columns = 2 + static_cast<i64>(rng() % 30);
     const i64 blocks = 1 + static_cast<i64>(rng() % (i < 4 ? 200 : 40));
     const i64 lead = i % 3 == 0 ? static_cast<i64>(rng() % (columns + 2)) : 0;
     const int phase = static_cast<int>(rng() % 2);
-    std::vector<i64> ends, offsets{0};
+    const auto offset = [&] {
+      return static_cast<i64>(rng() % static_cast<std::uint64_t>(columns));
+    };
+    std::vector<i64> ends;
+    std::vector<wide_offset> offsets{{0, i % 4 == 1 ? offset() : 0}};
     const i64 cuts = static_cast<i64>(rng() % 4);
     for (i64 c = 0; c < cuts; ++c) {
       const i64 from = ends.empty() ? 0 : ends.back() + 1;
       if (from >= blocks) break;
       ends.push_back(from + static_cast<i64>(rng() % static_cast<std::uint64_t>(blocks - from)));
-      offsets.push_back(std::min(columns - 1, offsets.back() + static_cast<i64>(rng() % 4)));
+      const i64 even = offset();
+      offsets.push_back({even, rng() % 2 == 0 ? even : offset()});
     }
     several += ends.size() >= 2;
+    for (const wide_offset& o : offsets) split += o.even != o.odd;
     const u32 got = wide_glued_count(columns, blocks, lead, phase, ends, offsets, set_series());
-    if (ends.empty()) {
+    if (ends.empty() && offsets[0].odd == 0) {
       ASSERT_EQ(got, wide_periodic_count(columns, blocks, lead, phase, set_series()))
           << "N = " << columns << ", K = " << blocks << ", lead " << lead;
     }
     std::ostringstream where;
-    for (std::size_t j = 0; j < ends.size(); ++j) where << ' ' << ends[j] << '/' << offsets[j + 1];
+    for (std::size_t j = 0; j < offsets.size(); ++j)
+      where << ' ' << (j == 0 ? 0 : ends[j - 1] + 1) << ':' << offsets[j].even << '/'
+            << offsets[j].odd;
     ASSERT_EQ(got, plain_paths_moved(columns, blocks, lead, phase, ends, offsets))
         << "N = " << columns << ", K = " << blocks << ", lead " << lead << ", phase " << phase
-        << ", stretches ending at" << where.str() << " with " << set().name;
+        << ", stretches from (first corner: even/odd offsets)" << where.str() << " with "
+        << set().name;
   }
   EXPECT_GT(several, 30);
+  EXPECT_GT(split, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, WideWalk, testing::every_set(), testing::set_name);

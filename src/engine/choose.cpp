@@ -221,10 +221,12 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
           dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
       plan p{.how = strategy::periodic,
              .ns = k.tuning.transform_unit *
-                   wide_periodic_units(shape->blocks, shape->columns, shape->ends.size()),
+                   wide_periodic_units(shape->blocks, shape->columns,
+                                       shape->ends.size() + (shape->odd[0] != 0 ? 1 : 0)),
              .bytes = wide_periodic_bytes(shape->blocks)};
       p.periodic.wide_ends = shape->ends;
-      p.periodic.wide_offsets = shape->offsets;
+      p.periodic.wide_even = shape->even;
+      p.periodic.wide_odd = shape->odd;
       p.periodic.turned = true;
       p.periodic.period = shape->columns;
       p.periodic.width = shape->blocks;

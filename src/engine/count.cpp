@@ -71,10 +71,11 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
       if (chosen.periodic.turned) {
         const periodic_box& b = chosen.periodic;
         const int phase = static_cast<int>(b.odd_first);
-        if (b.wide_ends.empty())
+        if (b.wide_ends.empty() && b.wide_odd[0] == 0)
           return wide_periodic_count(b.period, b.width, b.start_width - 1, phase, *k.series);
-        std::vector<std::int64_t> offsets{0};
-        offsets.insert(offsets.end(), b.wide_offsets.begin(), b.wide_offsets.end());
+        std::vector<wide_offset> offsets;
+        for (std::size_t s = 0; s < b.wide_even.size(); ++s)
+          offsets.push_back({b.wide_even[s], b.wide_odd[s]});
         return wide_glued_count(b.period, b.width, b.start_width - 1, phase, b.wide_ends, offsets,
                                 *k.series);
       }

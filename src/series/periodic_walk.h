@@ -78,9 +78,9 @@ struct periodic_box {
   // `start_width` points from the start to its right end, `odd_first` the
   // start row's parity; the other fields are not read.
   bool turned = false;
-  // Its corners' moves (model/wide_period.h): stretches end at these corners
-  // and the corners past each lie so many columns further right.
-  std::vector<std::int64_t> wide_ends = {}, wide_offsets = {};
+  // Its corners' moves (model/wide_period.h): stretches end at these corners,
+  // and each one's even and odd corners lie so many columns further right.
+  std::vector<std::int64_t> wide_ends = {}, wide_even = {0}, wide_odd = {0};
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

@@ -354,9 +354,9 @@ row times_t(const row& x) {
 
 std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
                                int phase, const std::vector<std::int64_t>& ends,
-                               const std::vector<std::int64_t>& offsets, const series_kernels& k) {
+                               const std::vector<wide_offset>& offsets, const series_kernels& k) {
   assert(columns >= 2 && blocks >= 1 && lead >= 0 && (phase == 0 || phase == 1));
-  assert(offsets.size() == ends.size() + 1 && offsets[0] == 0);
+  assert(offsets.size() == ends.size() + 1 && offsets[0].even == 0);
   const i64 n = blocks / 2 + 8;
   wide_diagonals d(columns, n, k);
   const auto product_of = [&](const row& x, const row& y) {
@@ -364,53 +364,50 @@ std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::i
     multiply_truncated(x.data(), y.data(), n, out.data(), k);
     return out;
   };
-  // H(D): the paths from just past corner j (of parity b) to corner k, free,
-  // corner k D columns further than the first stretch's spacing says.
-  std::map<std::int64_t, series_matrix> kept;
-  const auto h = [&](std::int64_t shift) -> const series_matrix& {
-    auto it = kept.find(shift);
+  // H's entry (a, b): the free paths from just past corner j (of parity b) to
+  // corner k (of parity a), corner k `shift` columns further right than the
+  // spacing from corner j says. Same parities: rows two apart, a row further
+  // (t times the diagonal of u^(f+1)); corner k odd past an even j: a row on;
+  // corner k even past an odd j: a row on, a power of t later.
+  std::map<std::array<std::int64_t, 3>, row> kept;
+  const auto entry = [&](int a, int b, std::int64_t shift) -> const row& {
+    const std::array<std::int64_t, 3> key{a, b, shift};
+    auto it = kept.find(key);
     if (it != kept.end()) return it->second;
-    series_matrix m;
-    for (int b = 0; b < 2; ++b) {
-      const int p = phase ^ b;
-      const row same = times_t(d.diagonal(p, 2 * columns + shift - 1, 0, 1));
-      const row cross = d.diagonal(p, columns + shift - 1, 1, 0);
-      m[sz(3 * b)] = same;
-      if (b == 0) {
-        m[2] = cross;
-      } else {
-        m[1] = times_t(cross);
-      }
-      poll_stop();
-    }
-    return kept.emplace(shift, std::move(m)).first->second;
+    assert(shift > -columns && shift < columns);
+    const int p = phase ^ b;
+    row x = a == b ? times_t(d.diagonal(p, 2 * columns + shift - 1, 0, 1))
+                   : d.diagonal(p, columns + shift - 1, 1, 0);
+    if (a == 0 && b == 1) x = times_t(x);
+    poll_stop();
+    return kept.emplace(key, std::move(x)).first->second;
   };
-  // (I + H(0))^-1.
-  const series_matrix& h0 = h(0);
-  row det(sz(n)), det_inverse(sz(n));
-  {
-    row a = h0[0], dd = h0[3];
+  const auto of = [&](const wide_offset& o, int parity) { return parity == 0 ? o.even : o.odd; };
+  // H from stretch t's corners to stretch s's.
+  const auto h = [&](std::size_t s, std::size_t t) {
+    series_matrix m;
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b)
+        m[sz(2 * a + b)] = entry(a, b, of(offsets[s], a) - of(offsets[t], b));
+    return m;
+  };
+  // x = (I + H)^-1 src.
+  const auto solve = [&](const series_matrix& m, const series_pair& src) {
+    row a = m[0], dd = m[3];
     a[0] += 1;
     dd[0] += 1;
-    const row ad = product_of(a, dd), bc = product_of(h0[1], h0[2]);
+    const row ad = product_of(a, dd), bc = product_of(m[1], m[2]);
+    row det(sz(n)), det_inverse(sz(n));
     for (i64 j = 0; j < n; ++j) det[sz(j)] = ad[sz(j)] - bc[sz(j)];
     inverse_series(det.data(), n, det_inverse.data(), k);
-  }
-  const auto solve = [&](const series_pair& src) {
-    row a = h0[0], dd = h0[3];
-    a[0] += 1;
-    dd[0] += 1;
-    series_pair x;
-    const row p0 = product_of(dd, src[0]), p1 = product_of(h0[1], src[1]);
-    const row p2 = product_of(a, src[1]), p3 = product_of(h0[2], src[0]);
+    const row p0 = product_of(dd, src[0]), p1 = product_of(m[1], src[1]);
+    const row p2 = product_of(a, src[1]), p3 = product_of(m[2], src[0]);
     row r0(sz(n)), r1(sz(n));
     for (i64 j = 0; j < n; ++j) {
       r0[sz(j)] = p0[sz(j)] - p1[sz(j)];
       r1[sz(j)] = p2[sz(j)] - p3[sz(j)];
     }
-    x[0] = product_of(r0, det_inverse);
-    x[1] = product_of(r1, det_inverse);
-    return x;
+    return series_pair{product_of(r0, det_inverse), product_of(r1, det_inverse)};
   };
   // Keeps corners lo < k <= hi.
   const auto project = [&](series_pair x, std::int64_t lo, std::int64_t hi) {
@@ -423,12 +420,12 @@ std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::i
   };
   std::vector<series_pair> parts;
   for (std::size_t st = 0; st < offsets.size(); ++st) {
-    const std::int64_t shift = offsets[st];
-    assert(shift >= 0 && shift < columns);
-    series_pair src{d.diagonal(phase, shift + lead, 0, 0),
-                    d.diagonal(phase, columns + shift + lead, 1, 0)};
+    const wide_offset& o = offsets[st];
+    assert(o.even >= 0 && o.even < columns && o.odd >= 0 && o.odd < columns);
+    series_pair src{d.diagonal(phase, o.even + lead, 0, 0),
+                    d.diagonal(phase, columns + o.odd + lead, 1, 0)};
     for (std::size_t t = 0; t < st; ++t) {
-      const series_matrix& m = h(shift - offsets[t]);
+      const series_matrix m = h(st, t);
       const series_pair& c = parts[t];
       const row x0 = product_of(m[0], c[0]), x1 = product_of(m[1], c[1]),
                 x2 = product_of(m[2], c[0]), x3 = product_of(m[3], c[1]);
@@ -439,7 +436,7 @@ std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::i
     }
     const std::int64_t lo = st == 0 ? -1 : ends[st - 1],
                        hi = st + 1 < offsets.size() ? ends[st] : blocks;
-    parts.push_back(project(solve(project(src, lo, blocks)), lo, hi));
+    parts.push_back(project(solve(h(st, st), project(src, lo, blocks)), lo, hi));
     poll_stop();
   }
   return parts.back()[sz(blocks % 2)][sz(blocks / 2)];

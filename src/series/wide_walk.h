@@ -38,16 +38,22 @@ std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std
 
 // The same through stretches whose corners binary32 moves (a binade's edge):
 // stretch s holds corners ends[s - 1] + 1 .. ends[s] (the last up to
-// `blocks`), each offsets[s] columns right of where the first stretch's
-// spacing puts it (offsets[0] = 0, non-decreasing, below N). By the first
-// passages at the corners: c = U - H c, c_k the paths to corner k, U the free
-// paths from the start, H the free ones from just past corner j (east of it,
-// where the region ends) to corner k; per stretch U and H are diagonals of Q's
-// powers, sums of residues at q's roots, and (I + H)^-1 is one inverse.
-// Preconditions: columns >= 2, blocks >= 1, lead >= 0, ends increasing
-// within [0, blocks), offsets.size() == ends.size() + 1.
+// `blocks`), its even corners offsets[s].even columns right of where the first
+// stretch's spacing puts them and its odd ones offsets[s].odd (past 2^26 a
+// bound's last bit follows the row's parity, and with it the rounding), all
+// at least 0 and below N, the first stretch's 0. By the first passages at the
+// corners: c = U - H c, c_k the paths to corner k, U the free paths from the
+// start, H the free ones from just past corner j (east of it, where the
+// region ends) to corner k; per stretch U and each of H's entries are
+// diagonals of Q's powers, sums of residues at q's roots, and (I + H)^-1 one
+// inverse of a 2 x 2 matrix of series. Preconditions: columns >= 2, blocks >=
+// 1, lead >= 0, ends increasing within [0, blocks), offsets.size() ==
+// ends.size() + 1.
+struct wide_offset {
+  std::int64_t even, odd;
+};
 std::uint32_t wide_glued_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
                                int phase, const std::vector<std::int64_t>& ends,
-                               const std::vector<std::int64_t>& offsets, const series_kernels& k);
+                               const std::vector<wide_offset>& offsets, const series_kernels& k);
 
 }  // namespace pathcount

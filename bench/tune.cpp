@@ -241,7 +241,8 @@ double slope_one_share(const kernel_set& k, int runs, double unit) {
 // box.
 struct glued_figures {
   double base = 0, per_doubling = 0, per_defect = 0, per_start = 0, per_stretch = 0,
-         per_odd_defect = 0, wide_base = 0, wide_per_doubling = 0;
+         per_odd_defect = 0, wide_base = 0, wide_per_doubling = 0, wide_glued_share = 0,
+         wide_stretch_share = 0;
 };
 
 // The same box with every block of its repeating stretches as a changed block.
@@ -366,6 +367,23 @@ glued_figures glued_products(const kernel_set& k, int runs, double unit) {
     const double x0 = std::log2(4.0), x1 = std::log2(1200.0);
     g.wide_per_doubling = std::max(0.0, (at[1] - at[0]) / (x1 - x0));
     g.wide_base = std::max(0.0, at[0] - g.wide_per_doubling * x0);
+    // The glued count (tuning::wide_glued_share, wide_stretch_share): N = 600
+    // on one stretch and on three (the corners of 600 1 0 0 59999999 100000,
+    // moved at 2^24 and 2^25 columns), against the kernel's count of one.
+    const std::vector<std::int64_t> none, two{27962, 55924};
+    const std::vector<wide_offset> one{{0, 0}}, three{{0, 0}, {1, 1}, {2, 2}};
+    if (wide_glued_count(600, 1000, 0, 0, none, one, *k.series) !=
+        wide_periodic_count(600, 1000, 0, 0, *k.series)) {
+      std::fprintf(stderr, "tune: the wide glue disagrees with the wide form\n");
+      std::exit(1);
+    }
+    const double kernel = at[1] * unit * l * std::log2(l) * 1e-9;
+    const double glued_one = median_seconds(
+        runs, [&] { (void)wide_glued_count(600, 100000, 0, 0, none, one, *k.series); });
+    const double glued_three = median_seconds(
+        runs, [&] { (void)wide_glued_count(600, 100000, 0, 0, two, three, *k.series); });
+    g.wide_stretch_share = std::max(0.0, (glued_three - glued_one) / (2 * kernel));
+    g.wide_glued_share = std::max(0.0, glued_one / kernel);
   }
   // A start row of 50,001 points, 10^4 columns of blocks above it.
   const double v = units_of(problem{1, 100, 0, 5000000, 60000, 6001000}, chosen);
@@ -697,6 +715,10 @@ void compare(const kernel_set& k, const set_tuning& t, double slope_one_share,
   row("wide form, products (every set)", tuning::wide_base_products, glued.wide_base);
   row("wide form, products a doubling of 2N (every set)", tuning::wide_products,
       glued.wide_per_doubling);
+  row("wide glue, share of one stretch (every set)", tuning::wide_glued_share,
+      glued.wide_glued_share);
+  row("wide glue, share a moved stretch (every set)", tuning::wide_stretch_share,
+      glued.wide_stretch_share);
   for (const bool turned : {false, true}) {
     for (const double w : {1e4, 1e5}) {
       const std::string what = std::string("crossover, ") + (turned ? "turned" : "rows") +

@@ -340,11 +340,10 @@ inline constexpr double wide_products = 6.65;
 inline constexpr double wide_bytes_per_unit = 270;
 // ... and where corners move (the glued count of series/wide_walk.h), its
 // time as shares of the one-stretch figure above: the glued count of one
-// stretch and each moved corner beyond. Zen 4, avx512, series/wide_walk.h
-// alone at N = 600, K = 10^5: one stretch 4.57 s (3.07 s the kernel's), two
-// moves 6.17 s.
-inline constexpr double wide_glued_share = 1.49;
-inline constexpr double wide_stretch_share = 0.26;
+// stretch and each moved corner beyond. `bench/tune avx512` on Zen 4 (N = 600,
+// 10^5 rows; the avx2 set not measured): 1.31 and 0.148.
+inline constexpr double wide_glued_share = 1.31;
+inline constexpr double wide_stretch_share = 0.15;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

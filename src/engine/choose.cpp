@@ -219,11 +219,11 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
     if (const std::optional<wide_shape> shape = find_wide_period(box)) {
       const double other =
           dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
-      plan p{.how = strategy::periodic,
-             .ns = k.tuning.transform_unit *
-                   wide_periodic_units(shape->blocks, shape->columns,
-                                       shape->ends.size() + (shape->odd[0] != 0 ? 1 : 0)),
-             .bytes = wide_periodic_bytes(shape->blocks)};
+      const std::size_t moves = shape->ends.size() + (shape->odd[0] != 0 ? 1 : 0);
+      plan p{
+          .how = strategy::periodic,
+          .ns = k.tuning.transform_unit * wide_periodic_units(shape->blocks, shape->columns, moves),
+          .bytes = wide_periodic_bytes(shape->blocks, moves)};
       p.periodic.wide_ends = shape->ends;
       p.periodic.wide_even = shape->even;
       p.periodic.wide_odd = shape->odd;

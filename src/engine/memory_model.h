@@ -50,8 +50,9 @@ inline double odd_periodic_length(std::int64_t width) {
 inline double glued_periodic_length(std::int64_t width) {
   return std::exp2(std::ceil(std::log2(2.0 * static_cast<double>(width + 2))));
 }
-inline double wide_periodic_bytes(std::int64_t blocks) {
-  return tuning::wide_bytes_per_unit * odd_periodic_length(blocks + 2);
+inline double wide_periodic_bytes(std::int64_t blocks, std::size_t moves = 0) {
+  return tuning::wide_bytes_per_unit * odd_periodic_length(blocks + 2) *
+         (1 + tuning::wide_stretch_bytes_share * static_cast<double>(moves));
 }
 // The longest period of a box's stretches of repeating runs (0: none).
 inline double longest_stretch_period(const periodic_box& b) {

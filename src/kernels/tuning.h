@@ -344,6 +344,11 @@ inline constexpr double wide_bytes_per_unit = 270;
 // 10^5 rows; the avx2 set not measured): 1.31 and 0.148.
 inline constexpr double wide_glued_share = 1.31;
 inline constexpr double wide_stretch_share = 0.15;
+// ... and its memory, a share of wide_bytes_per_unit's a moved stretch (the
+// kept diagonals and powers): peaks of 45, 48, 63 and 84 MB at N = 200, 600,
+// 1000 and 2000 (1 - 4 moves, 10^5 rows) against 35 MB for one stretch
+// (GNU time, Zen 4, avx512; `bench/tune --memory` does not measure it).
+inline constexpr double wide_stretch_bytes_share = 0.3;
 // Counts estimated under this take no look at what the machine and its control
 // groups can give (their reads cost a fifth of the program's start-up): every
 // machine has this much. From limits_check_from on, the process's own limits are

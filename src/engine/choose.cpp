@@ -205,9 +205,10 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   std::vector<plan> ways;
   // The closed form, with the runs' costs in hand (and rows past 2^24, which
   // the test without the pass leaves alone).
+  // What the closed forms are weighed against: the runs' cost, or divide and
+  // conquer's where cheaper.
+  const double other = dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
   if (periodic_candidate) {
-    const double other =
-        dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
     // Only a pass over every run shows a period.
     const bool whole_pass = last.last == box.e2;
     if (const std::optional<plan> closed = periodic_if_cheaper(
@@ -217,8 +218,6 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   // A wide box of one periodic stretch, turned: its closed form, the same way.
   if (periodic_candidate && wide) {
     if (const std::optional<wide_shape> shape = find_wide_period(box)) {
-      const double other =
-          dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
       const std::size_t moves = shape->ends.size() + (shape->odd[0] != 0 ? 1 : 0);
       plan p{
           .how = strategy::periodic,

@@ -121,6 +121,17 @@ vec apply(quadratic_algebra& alg, int phase, const pair& x, const vec& v, const 
   return r;
 }
 
+// The rows of adj(u - t Q), Q = lambda^2N (a X_p + b) for `two` = X^2N:
+// (u - t Q22, t Q12) and (t Q21, u - t Q11).
+std::array<vec, 2> adjugate_rows(quadratic_algebra& alg, int phase, const pair& two,
+                                 const quad_element& lambda_2n) {
+  const quad_element zero = alg.constant(0, 0), one = alg.constant(1, 0), u = alg.constant(0, 1);
+  const vec c1 = apply(alg, phase, two, vec{one, zero}, lambda_2n);  // Q's columns
+  const vec c2 = apply(alg, phase, two, vec{zero, one}, lambda_2n);
+  return {vec{difference(u, times_t(c2[1])), times_t(c2[0])},
+          vec{times_t(c1[1]), difference(u, times_t(c1[0]))}};
+}
+
 }  // namespace
 
 std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std::int64_t lead,
@@ -147,14 +158,8 @@ std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std
   const quad_element lambda_lead = alg.power(lambda, static_cast<std::uint64_t>(lead) + 1);
   vec start = apply(alg, phase, power(alg, lead), vec{one, one}, lambda_lead);
   for (quad_element& x : start) alg.times_u(x);
-  // Q = lambda^2N (a X + b): its columns are Q (1, 0) and Q (0, 1).
-  const vec q1 = apply(alg, phase, two, vec{one, alg.constant(0, 0)}, lambda_2n);
-  const vec q2 = apply(alg, phase, two, vec{alg.constant(0, 0), one}, lambda_2n);
-  const std::array<quad_element, 4> q_matrix{q1[0], q2[0], q1[1], q2[1]};
+  const std::array<vec, 2> rows = adjugate_rows(alg, phase, two, lambda_2n);
   poll_stop();
-  // The rows of adj(u - t Q): (u - t Q22, t Q12) and (t Q21, u - t Q11).
-  const std::array<vec, 2> rows{vec{difference(u, times_t(q_matrix[3])), times_t(q_matrix[1])},
-                                vec{times_t(q_matrix[2]), difference(u, times_t(q_matrix[0]))}};
   // Each row's parts with u: e0 = a ea + b eb.
   std::array<std::vector<u32>, 2> ea, eb, e0;
   for (std::size_t r = 0; r < 2; ++r) {
@@ -225,16 +230,8 @@ class wide_diagonals {
     epsilon_ = eps;
     epsilon_inverse_.resize(sz(n));
     inverse_series(eps.data(), n, epsilon_inverse_.data(), k);
-    for (int p = 0; p < 2; ++p) {
-      const pair q = pair_power(2 * columns);
-      const quad_element l2n = lambda_power(2 * columns);
-      const vec c1 = apply(alg_, p, q, vec{one(), zero()}, l2n);
-      const vec c2 = apply(alg_, p, q, vec{zero(), one()}, l2n);
-      const quad_element u = alg_.constant(0, 1);
-      // The rows of adj(u - t Q): (u - t Q22, t Q12) and (t Q21, u - t Q11).
-      adj_[sz(p)] = {vec{difference(u, times_t(c2[1])), times_t(c2[0])},
-                     vec{times_t(c1[1]), difference(u, times_t(c1[0]))}};
-    }
+    for (int p = 0; p < 2; ++p)
+      adj_[sz(p)] = adjugate_rows(alg_, p, pair_power(2 * columns), lambda_power(2 * columns));
   }
 
   i64 precision() const { return n_; }
@@ -308,8 +305,6 @@ class wide_diagonals {
     quad_element x = product(alg_, lambda_power(r + 1), cofactor_inverse_);
     return scaled_.emplace(r, std::move(x)).first->second;
   }
-  quad_element one() const { return alg_.constant(1, 0); }
-  quad_element zero() const { return alg_.constant(0, 0); }
   // (a + b u)^-1 = (a + b e1 - b u) / (a^2 + a b e1 + b^2 e2).
   quad_element inverse(const quad_element& x) {
     row ab(sz(n_)), t1(sz(n_)), t2(sz(n_)), norm(sz(n_)), inv(sz(n_));

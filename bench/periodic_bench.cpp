@@ -8,8 +8,8 @@
 // with the closed form off (grouped runs, divide and conquer or the sweep;
 // skipped once it passes 20 s, or for odd R once the next one would, at W^2),
 // each count checked against the others. Prints ns per column of the closed
-// form (tuning::periodic_ns_per_column for even R) and where it overtakes the
-// other ways; for odd R, whose form costs O(W log W log R), also ns per
+// form (for even R a count costs tuning::periodic_even_ns, whatever W) and
+// where it overtakes the other ways; for odd R, whose form costs O(W log W log R), also ns per
 // column and log2 W. Then the glued form (a start row of six points) the same
 // way, for R = 2, 16 and 120 while the rows stay below 2^24; and R = 100 from
 // rows 2^25 and 2^26 on, where its runs repeat in stretches of periods 2 and 4;
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   closed.periodic = periodic_rule::always;
   engine_options other = closed;
   other.periodic = periodic_rule::never;
-  std::printf("kernel set %s; the file says %.1f ns per column (even R)\n", k->name,
-              tuning::periodic_ns_per_column);
+  std::printf("kernel set %s; the file says %.0f us a count (even R)\n", k->name,
+              tuning::periodic_even_ns / 1e3);
   std::printf("%-30s %12s %10s %14s %12s %12s %10s\n", "input", "closed s", "ns/column",
               "ns/col/log2 W", "choose s", "other s", "other/closed");
   for (const std::int32_t r : {2, 16, 3, 101}) {

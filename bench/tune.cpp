@@ -822,9 +822,6 @@ void measure_memory(const kernel_set& k) {
   }
   engine_options periodic = all;
   periodic.periodic = periodic_rule::always;
-  const memory_fit closed =
-      fit({bytes_per_unit({1, 16, 0, 0, 1000000, 16000100}, periodic, base, 1e6),
-           bytes_per_unit({1, 100, 0, 0, 100000, 10001000}, periodic, base, 1e5)});
   // The odd form, per point of its transforms (the power of two past W + 5).
   const memory_fit odd = fit(
       {bytes_per_unit({1, 3, 0, 0, 100000, 300100}, periodic, base, odd_periodic_length(100001)),
@@ -866,7 +863,6 @@ void measure_memory(const kernel_set& k) {
   std::printf("// divide and conquer: the file's %.3g + %.3g up to %.3g units:\n",
               tuning::dc_bytes_per_unit, tuning::dc_kept_bytes_per_unit, tuning::dc_kept_units);
   for (const std::string& l : dc_lines) std::printf("%s\n", l.c_str());
-  line("periodic_bytes_per_column", closed, tuning::periodic_bytes_per_column);
   line("odd_periodic_bytes_per_unit", odd, tuning::odd_periodic_bytes_per_unit);
   line("odd_periodic_slope_one_bytes_per_unit", odd_one,
        tuning::odd_periodic_slope_one_bytes_per_unit);

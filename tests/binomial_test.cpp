@@ -173,6 +173,30 @@ TEST(Binomial, FullRowsSeriesMatchesExactConvolution) {
   }
 }
 
+// Free paths from (0, y) to (dx, y + dy) against GMP: [z^dx] (1 + z)^d
+// (1 - z)^-(dy + 1) = sum over i of C(d, i) C(dx - i + dy, dy), d the odd rows
+// among the dy crossed. Small boxes whole (d below and past 32, where the powers
+// of (1 - z) start to vanish), then wide and tall ones far past 2^32.
+TEST(Binomial, FreePathsMatchGmp) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> boxes;
+  for (std::int64_t dx = 0; dx <= 12; ++dx)
+    for (std::int64_t dy = 0; dy <= 90; ++dy) boxes.push_back({dx, dy});
+  for (std::int64_t dx : {1000LL, 4294967296LL, 30000000000LL})
+    for (std::int64_t dy : {0, 1, 2, 7, 63, 64, 65}) boxes.push_back({dx, dy});
+  for (std::int64_t dy : {100LL, 4294967295LL, 50000000000LL})
+    for (std::int64_t dx : {0, 1, 2, 5}) boxes.push_back({dx, dy});
+  for (auto [dx, dy] : boxes) {
+    for (const bool y_odd : {false, true}) {
+      const std::int64_t d = y_odd ? (dy + 1) / 2 : dy / 2;
+      mpz_class exact = 0;
+      for (std::int64_t i = 0; i <= std::min(d, dx); ++i)
+        exact += binom(d, i) * binom(dx - i + dy, std::min(dy, dx - i));
+      ASSERT_EQ(free_paths(dx, dy, y_odd), low32(exact))
+          << "dx " << dx << " dy " << dy << " y odd " << y_odd;
+    }
+  }
+}
+
 // The far-side block kernel against paths into (c, y + k) less those whose last
 // step is an up step: free_paths(t, k) - free_paths(t, k - 1), both from row y.
 TEST(Binomial, EnteringColumnsKernelMatchesFreePaths) {

@@ -385,7 +385,7 @@ TEST_P(CostModel, ChooserTurnsToDivideAndConquerWhereTheFiguresSay) {
 }
 
 // `1 2 0 0 n 2n` opens a column every two rows: the closed form costs
-// periodic_ns_per_column a column, and the chooser turns to it within one step
+// periodic_even_ns whatever n is, and the chooser turns to it within one step
 // of where that undercuts stepping (the figures' cost worked out above) or
 // divide and conquer.
 TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
@@ -400,7 +400,7 @@ TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
     const double l = 3 * nn + 2;
     const double other = std::min((nn * (nn + 1) + nn) / f.costs.step_points_per_ns,
                                   f.dc_ns_per_unit * l * std::pow(std::log2(l), 3));
-    return (nn + 1) * tuning::periodic_ns_per_column < other;
+    return tuning::periodic_even_ns < other;
   };
   std::int64_t lo = 2, hi = 1 << 20;
   ASSERT_FALSE(closed_pays(lo)) << k.name;
@@ -415,7 +415,7 @@ TEST_P(CostModel, ChooserTurnsToThePeriodicFormWhereTheFiguresSay) {
   EXPECT_NE(choose(staircase::of(box(hi - 2)), opt).how, strategy::periodic) << what;
   const plan at = choose(staircase::of(box(hi + 1)), opt);
   EXPECT_EQ(at.how, strategy::periodic) << what;
-  EXPECT_EQ(at.ns, static_cast<double>(hi + 2) * tuning::periodic_ns_per_column) << what;
+  EXPECT_EQ(at.ns, tuning::periodic_even_ns) << what;
   // And far past it, on the largest boxes of the table above.
   EXPECT_EQ(choose(staircase::of(box(1'000'000)), opt).how, strategy::periodic) << what;
   // Always: even where it does not pay; never: not at all.

@@ -30,6 +30,7 @@
 #include "model/period.h"
 #include "model/runs.h"
 #include "model/staircase.h"
+#include "series/binomial.h"
 #include "series/kernel_factor.h"
 #include "series/periodic_walk.h"
 #include "series/quadratic_algebra.h"
@@ -210,6 +211,53 @@ TEST(PeriodicStaircase, LargeBoxesAgreeWithTheOtherWays) {
         << testing::to_input(c.p) << " by "
         << strategy_name(choose(box, with_periodic(periodic_rule::by_cost)).how) << " and by "
         << strategy_name(choose(box, with_periodic(periodic_rule::never)).how);
+  }
+}
+
+// The even form's count in its own terms, as dot products of whole binomial
+// rows (test code): [u^w] q(u) (1 + u)^a (1 - u)^-b with q = 1 - c1 u - c2 u^2,
+// c1 = 3 R / 2, c2 = R / 2 + 1, a = R w / 2 - 1 (+ the odd rows above), b = R w +
+// 1 (+ the rows above), less the same at the corner.
+u32 even_count_by_rows(const periodic_box& b) {
+  const i64 r = b.period, w = b.width;
+  const binomial_rows rows(w + 1);
+  std::vector<u32> p(static_cast<std::size_t>(w + 1)), n(p.size());
+  const auto c1 = static_cast<u32>(3 * (r / 2)), c2 = static_cast<u32>(r / 2 + 1);
+  const auto coefficient = [&](i64 a, i64 base) {
+    rows.fill_power(a, w + 1, p.data());
+    rows.fill(base - 1, w + 1, n.data());
+    u32 s = 0;
+    for (i64 j = 0; j <= w; ++j) {
+      const auto at = [&](i64 i) { return i < 0 ? 0u : p[static_cast<std::size_t>(i)]; };
+      s += (at(j) - c1 * at(j - 1) - c2 * at(j - 2)) * n[static_cast<std::size_t>(w - j)];
+    }
+    return s;
+  };
+  const i64 a = r * w / 2 - 1, base = r * w + 1;
+  return coefficient(a + b.odd_above, base + b.above) - coefficient(a, base);
+}
+
+// The even form (32 binomials stepped from one) against whole rows: small
+// periods and widths exhaustively (fewer than 32 powers of (1 - u), widths 1 and
+// 2 without all three of q's terms), then periods to 10^4 and widths to 3000,
+// where the binomials' arguments pass 2^24 and their powers of two pass 32.
+TEST(PeriodicStaircase, EvenFormMatchesWholeRows) {
+  const auto check = [](const periodic_box& b) {
+    ASSERT_EQ(periodic_even_count(b), even_count_by_rows(b))
+        << "period " << b.period << ", width " << b.width << ", above " << b.above << " (odd "
+        << b.odd_above << ")";
+  };
+  for (i64 r = 2; r <= 8; r += 2)
+    for (i64 w = 1; w <= 40; ++w)
+      for (i64 above = 1; above <= r + 1; ++above)
+        check({.period = r, .width = w, .above = above, .odd_above = above / 2});
+  std::mt19937_64 rng(2512);
+  const auto pick = [&](i64 lo, i64 hi) {
+    return lo + static_cast<i64>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  for (int i = 0; i < 300; ++i) {
+    const i64 r = 2 * pick(1, i % 2 == 0 ? 50 : 5000), above = pick(1, 2 * r);
+    check({.period = r, .width = pick(1, 3000), .above = above, .odd_above = pick(0, above)});
   }
 }
 

@@ -39,9 +39,9 @@ std::optional<plan> periodic_plan(const staircase& box, const period_shape& shap
   const std::int64_t width = box.full_width();
   const bool even = shape.period % 2 == 0;
   plan p{.how = strategy::periodic,
-         .ns = even ? static_cast<double>(width) * tuning::periodic_ns_per_column
+         .ns = even ? tuning::periodic_even_ns
                     : k.tuning.odd_periodic_ns_per_unit * odd_periodic_units(width, shape.period),
-         .bytes = even ? periodic_bytes(width) : odd_periodic_bytes(width, shape.period),
+         .bytes = even ? 0.0 : odd_periodic_bytes(width, shape.period),
          .periodic = {
              .period = shape.period,
              .width = width - 1,

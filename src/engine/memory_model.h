@@ -37,13 +37,10 @@ inline double divide_conquer_bytes(std::int64_t width, std::int64_t height) {
          tuning::dc_kept_bytes_per_unit * std::min(l, tuning::dc_kept_units);
 }
 
-// The periodic closed form of a box `width` columns wide: an even period, two
-// stretches of one glued (their products' transforms at the power of two past
-// 2 (width + 2)), and an odd one (its series transformed at the power of two
-// past width + 5).
-inline double periodic_bytes(std::int64_t width) {
-  return tuning::periodic_bytes_per_column * static_cast<double>(width);
-}
+// The periodic closed form of a box `width` columns wide: an even period
+// needs no memory of its own; two stretches of one glued (their products'
+// transforms at the power of two past 2 (width + 2)), and an odd one (its
+// series transformed at the power of two past width + 5).
 inline double odd_periodic_length(std::int64_t width) {
   return std::exp2(std::ceil(std::log2(static_cast<double>(width + 5))));
 }

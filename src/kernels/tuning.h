@@ -275,12 +275,11 @@ inline constexpr double kept_kernels_bytes_per_unit = 700;
 inline constexpr double dc_bytes_per_unit = 12;
 inline constexpr double dc_kept_bytes_per_unit = 14;
 inline constexpr double dc_kept_units = 6e6;
-// The periodic closed form, per column: rows of binomials (12.5 - 12.8). For
-// an odd period, per point of its transforms (the power of two past W + 5):
+// The periodic closed form for an odd period, per point of its transforms (the
+// power of two past W + 5):
 // the rank-2 algebra's series and their kept transforms, 207 measured by
 // `bench/tune --memory` (190 - 225 on `1 3 0 0 W 3W+100`; 340 before Newton's
 // steps ran on split transforms).
-inline constexpr double periodic_bytes_per_column = 12.6;
 inline constexpr double odd_periodic_bytes_per_unit = 207;
 // Period 1 has no products by (1 + u)^m (m = 0) and one product by gamma: its
 // odd form costs this share of the figure above, per unit (`bench/tune
@@ -374,11 +373,11 @@ inline constexpr std::int64_t memory_pass_runs = std::int64_t{1} << 20;
 inline constexpr double pass_ns_per_run = 30;
 inline constexpr double pass_ns_per_doubling = 8;
 
-// The periodic closed form (series/periodic_walk.h), ns per column of the box:
-// four rows of binomials and two dot products, the same scalar loops whatever
-// the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one pinned core:
-// 11 - 25 ns per column for periods 2 and 16, from 10^3 to 10^6 columns.
-inline constexpr double periodic_ns_per_column = 20;
+// The periodic closed form for an even period (series/periodic_walk.h), ns a
+// count whatever the box: 64 binomials stepped from two, the same scalar code
+// whatever the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one
+// pinned core: 58 - 133 us for periods 2 and 16, from 10^3 to 10^6 columns.
+inline constexpr double periodic_even_ns = 150e3;
 
 // Groups of runs (engine/run_groups.h): at most group_max_runs runs whose widths
 // spread by at most group_max_band. A group pays one long product (two for the

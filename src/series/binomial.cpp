@@ -17,35 +17,23 @@ std::uint32_t inverse_odd(std::uint32_t a) {
   return x;
 }
 
-namespace {
+void two_adic::multiply(std::uint64_t k) {
+  assert(k != 0);
+  const int t = std::countr_zero(k);
+  twos += t;
+  odd *= static_cast<std::uint32_t>(k >> t);
+}
 
-// A number as 2^twos times an odd residue modulo 2^32. Divisors come with the
-// inverse of their odd part already worked out: callers tabulate them. The
-// number is a non-negative power of two times an odd part as long as every
-// divisor divides what was multiplied in before it (as in a binomial).
-struct two_adic {
-  std::uint32_t odd = 1;
-  std::int64_t twos = 0;
+void two_adic::divide(std::uint64_t k) {
+  assert(k != 0);
+  const int t = std::countr_zero(k);
+  divide(inverse_odd(static_cast<std::uint32_t>(k >> t)), t);
+}
 
-  // Precondition: k != 0 (countr_zero(0) would shift by 64).
-  void multiply(std::uint64_t k) {
-    assert(k != 0);
-    const int t = std::countr_zero(k);
-    twos += t;
-    odd *= static_cast<std::uint32_t>(k >> t);
-  }
-  void divide(std::uint32_t inverse_of_odd_part, int twos_of_divisor) {
-    twos -= twos_of_divisor;
-    odd *= inverse_of_odd_part;
-  }
-  // Precondition: twos >= 0, i.e. the number is an integer.
-  std::uint32_t value() const {
-    assert(twos >= 0);
-    return twos >= 32 ? 0u : odd << twos;
-  }
-};
-
-}  // namespace
+std::uint32_t two_adic::value() const {
+  assert(twos >= 0);
+  return twos >= 32 ? 0u : odd << twos;
+}
 
 binomial_rows::binomial_rows(std::int64_t max_count)
     : inverse_(static_cast<std::size_t>(max_count > 1 ? max_count : 1)), twos_(inverse_.size()) {
@@ -175,16 +163,17 @@ std::int64_t twos_in_factorial(std::uint64_t n) {
 
 }  // namespace
 
+two_adic binomial_two_adic(std::int64_t n, std::int64_t k) {
+  assert(0 <= k && k <= n && n < (std::int64_t{1} << 62));
+  const auto un = static_cast<std::uint64_t>(n), uk = static_cast<std::uint64_t>(k);
+  return {odd_factorial(un) * inverse_odd(odd_factorial(uk) * odd_factorial(un - uk)),
+          twos_in_factorial(un) - twos_in_factorial(uk) - twos_in_factorial(un - uk)};
+}
+
 std::uint32_t binomial(std::int64_t n, std::int64_t k) {
   assert(n < (std::int64_t{1} << 62));
   if (k < 0 || n < k) return 0;
-  const auto un = static_cast<std::uint64_t>(n), uk = static_cast<std::uint64_t>(k);
-  const std::int64_t twos =
-      twos_in_factorial(un) - twos_in_factorial(uk) - twos_in_factorial(un - uk);
-  if (twos >= 32) return 0;
-  const std::uint32_t odd =
-      odd_factorial(un) * inverse_odd(odd_factorial(uk)) * inverse_odd(odd_factorial(un - uk));
-  return odd << twos;
+  return binomial_two_adic(n, k).value();
 }
 
 one_plus_z_power::one_plus_z_power(std::int64_t d) {

@@ -11,9 +11,31 @@ namespace pathcount {
 // The inverse of an odd number modulo 2^32.
 std::uint32_t inverse_odd(std::uint32_t a);
 
+// A number as 2^twos times an odd residue modulo 2^32, twos not capped at 32: the
+// form in which a binomial steps to its neighbours (times a numerator, over a
+// denominator) without losing the odd part a high power of two hides.
+struct two_adic {
+  std::uint32_t odd = 1;
+  std::int64_t twos = 0;
+
+  // Precondition: k != 0.
+  void multiply(std::uint64_t k);
+  // Precondition: k != 0 divides what the number stands for.
+  void divide(std::uint64_t k);
+  // The same with k's odd part's inverse and its power of two given (tabulated).
+  void divide(std::uint32_t inverse_of_odd_part, int twos_of_divisor) {
+    twos -= twos_of_divisor;
+    odd *= inverse_of_odd_part;
+  }
+  // The number modulo 2^32. Precondition: twos >= 0 (it is an integer).
+  std::uint32_t value() const;
+};
+
 // C(n, k) mod 2^32 for any 0 <= n < 2^62, in time logarithmic in n: 0 when k < 0
 // or k > n.
 std::uint32_t binomial(std::int64_t n, std::int64_t k);
+// The same as a two_adic. Precondition: 0 <= k <= n < 2^62.
+two_adic binomial_two_adic(std::int64_t n, std::int64_t k);
 
 // Rows of binomial coefficients C(base + j, j), 0 <= j < count: the coefficients
 // of (1 - z)^-(base + 1). The divisors j are the same for every base, so their

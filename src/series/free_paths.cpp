@@ -10,10 +10,18 @@ namespace pathcount {
 
 std::uint32_t free_paths(std::int64_t dx, std::int64_t dy, bool y0_odd) {
   const one_plus_z_power p(y0_odd ? (dy + 1) / 2 : dy / 2);
+  // c_i (1 - z)^(i - dy - 1) contributes c_i C(dx + dy - i, dx): one binomial
+  // in logarithmic time at the last i, the others up from it by C(n, dx) =
+  // C(n - 1, dx) n / (n - dx), where n - dx >= dy - i + 1 >= 1.
+  std::int64_t n = dx + dy - (p.first + p.terms - 1);
+  two_adic c = binomial_two_adic(n, dx);
   std::uint32_t sum = 0;
-  // c_i (1 - z)^(i - dy - 1) contributes c_i C(dx + dy - i, dx).
-  for (int k = 0; k < p.terms; ++k) {
-    sum += p.coefficient[static_cast<std::size_t>(k)] * binomial(dx + dy - (p.first + k), dx);
+  for (int k = p.terms - 1; k >= 0; --k, ++n) {
+    if (k != p.terms - 1) {
+      c.multiply(static_cast<std::uint64_t>(n));
+      c.divide(static_cast<std::uint64_t>(n - dx));
+    }
+    sum += p.coefficient[static_cast<std::size_t>(k)] * c.value();
   }
   return sum;
 }

@@ -1,7 +1,6 @@
-// The even closed form as dot products: with P_a the row of (1 + u)^a and N_b
-// that of (1 - u)^-b, [u^W] q(u) (1 + u)^a (1 - u)^-b is the dot product of the
-// row of q(u) (1 + u)^a (P_a shifted and scaled by q's three terms) with
-// N_b[W .. 0]. The odd one as powers in the quadratic algebra: every kernel is
+// The even closed form as at most 32 terms of binomials: [u^W] q(u) (1 + u)^a
+// (1 - u)^-b with (1 + u)^a written in powers of (1 - u), which vanish modulo
+// 2^32 past the 32nd. The odd one as powers in the quadratic algebra: every kernel is
 // (1 + u)^a (1 - u)^-b = gamma^a (1 - u)^(2a - b), gamma = (1 + u) / (1 - u)^2,
 // and gamma^R = Phi = (e1 u - e2) / t modulo q, so only gamma^(a mod R) is
 // powered (2a - b is between -2 and 2 for every kernel here).
@@ -22,22 +21,38 @@ namespace pathcount {
 
 namespace {
 
-// [u^w] (1 - c1 u - c2 u^2) (1 + u)^a (1 - u)^-b, with the rows in p and n.
-std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_t a, std::int64_t b,
-                          std::uint32_t c1, std::uint32_t c2, std::vector<std::uint32_t>& p,
-                          std::vector<std::uint32_t>& n) {
-  rows.fill_power(a, w + 1, p.data());
-  poll_stop();
-  rows.fill(b - 1, w + 1, n.data());
-  poll_stop();
-  // One dot product of n reversed with the coefficients of q(u) (1 + u)^a,
-  // p[j] - c1 p[j - 1] - c2 p[j - 2], made on the fly.
-  const std::uint32_t* pp = p.data();
-  const std::uint32_t* nn = n.data();
-  std::uint32_t s = pp[0] * nn[w];
-  if (w >= 1) s += (pp[1] - c1 * pp[0]) * nn[w - 1];
-  for (std::int64_t j = 2; j <= w; ++j) s += (pp[j] - c1 * pp[j - 1] - c2 * pp[j - 2]) * nn[w - j];
-  return s;
+// [u^w] (1 - c1 u - c2 u^2) (1 + u)^a (1 - u)^-b. Modulo 2^32, (1 + u)^a is at
+// most 32 powers c_i (1 - u)^(first + i) (one_plus_z_power), so this is
+// sum_i c_i [u^w] q(u) (1 - u)^-m with m = b - first - i, and
+// [u^w] q(u) (1 - u)^-m = C(n, w) - c1 C(n - 1, w - 1) - c2 C(n - 2, w - 2), n = m - 1 + w.
+// One binomial in logarithmic time, every other from a neighbour by a ratio.
+// Preconditions: w >= 1, 0 <= a < b (so m >= 1 for every term).
+std::uint32_t coefficient(std::int64_t w, std::int64_t a, std::int64_t b, std::uint32_t c1,
+                          std::uint32_t c2) {
+  assert(w >= 1 && 0 <= a && a < b);
+  const one_plus_z_power p(a);
+  // The terms from the smallest m up, C(n, w) stepping to C(n + 1, w).
+  std::int64_t n = b - p.first - (p.terms - 1) - 1 + w;
+  two_adic x = binomial_two_adic(n, w);
+  std::uint32_t sum = 0;
+  for (int i = p.terms - 1; i >= 0; --i, ++n) {
+    if (i != p.terms - 1) {  // C(n, w) = C(n - 1, w) n / (n - w), n - w = m - 1 >= 1
+      x.multiply(static_cast<std::uint64_t>(n));
+      x.divide(static_cast<std::uint64_t>(n - w));
+    }
+    two_adic y = x;  // C(n - 1, w - 1) = C(n, w) w / n
+    y.multiply(static_cast<std::uint64_t>(w));
+    y.divide(static_cast<std::uint64_t>(n));
+    std::uint32_t z = 0;  // C(n - 2, w - 2) = C(n - 1, w - 1) (w - 1) / (n - 1)
+    if (w >= 2) {
+      two_adic t = y;
+      t.multiply(static_cast<std::uint64_t>(w - 1));
+      t.divide(static_cast<std::uint64_t>(n - 1));
+      z = t.value();
+    }
+    sum += p.coefficient[static_cast<std::size_t>(i)] * (x.value() - c1 * y.value() - c2 * z);
+  }
+  return sum;
 }
 
 }  // namespace
@@ -45,15 +60,13 @@ std::uint32_t coefficient(const binomial_rows& rows, std::int64_t w, std::int64_
 std::uint32_t periodic_even_count(const periodic_box& b) {
   assert(b.period >= 2 && b.period % 2 == 0 && b.width >= 1 && b.above >= 1);
   assert(b.odd_above >= 0 && b.odd_above <= b.above);
+  poll_stop();  // a count asked to stop before it starts does not start
   const std::int64_t r = b.period, w = b.width;
-  const binomial_rows rows(w + 1);
-  std::vector<std::uint32_t> p(static_cast<std::size_t>(w + 1)), n(p.size());
   const std::int64_t a = r * w / 2 - 1, base = r * w + 1;
   const auto c1 = static_cast<std::uint32_t>(3 * (r / 2)),
              c2 = static_cast<std::uint32_t>(r / 2 + 1);
   // E - 1: the rows above the last corner, less the path that stops at the corner.
-  return coefficient(rows, w, a + b.odd_above, base + b.above, c1, c2, p, n) -
-         coefficient(rows, w, a, base, c1, c2, p, n);
+  return coefficient(w, a + b.odd_above, base + b.above, c1, c2) - coefficient(w, a, base, c1, c2);
 }
 
 std::uint32_t periodic_odd_count(const periodic_box& b, const series_kernels& k) {

@@ -84,7 +84,7 @@ struct periodic_box {
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an
-// even period. O(width) time and memory.
+// even period. Time logarithmic in period times width, no memory of its own.
 std::uint32_t periodic_even_count(const periodic_box& b);
 
 // The same for an odd period, with the kernel set's series products.

@@ -210,8 +210,11 @@ std::optional<period_shape> find_period(const staircase& box) {
   // corners are right too.
   const auto c1 = static_cast<std::int32_t>(corner1), p = static_cast<std::int32_t>(period);
   const std::int32_t s1 = box.s1, last = static_cast<std::int32_t>(w);
-  // Written as one OR of failures (the bounds are finite), the loop runs four
-  // columns a step in the vector unit.
+  // The bounds rise with the rows, so below >= x - 1 follows from the column
+  // before's at >= x - 1 (column 1's from its corner's width), and at < x + 1
+  // from the column after's below < x + 1 (the last column's is checked after
+  // the loop). Written as one OR of failures (the bounds are finite), the loop
+  // runs four columns a step in the vector unit.
   bool ok = true;
   for (std::int32_t k = 2; k < last && ok; k += 4096) {
     const std::int32_t end = k + 4096 < last ? k + 4096 : last;
@@ -220,7 +223,7 @@ std::optional<period_shape> find_period(const staircase& box) {
       const std::int32_t c = c1 + p * (j - 1);
       const float below = q * static_cast<float>(c - 1), at = q * static_cast<float>(c);
       const float x = static_cast<float>(s1 + j);
-      bad |= (below < x - 1.0f) | (below >= x) | (at < x) | (at >= x + 1.0f);
+      bad |= (below >= x) | (at < x);
     }
     ok = bad == 0;
   }

@@ -219,9 +219,10 @@ std::optional<period_shape> find_period(const staircase& box) {
   for (std::int32_t k = 2; k < last && ok; k += 4096) {
     const std::int32_t end = k + 4096 < last ? k + 4096 : last;
     int bad = 0;
-    for (std::int32_t j = k; j < end; ++j) {
-      const std::int32_t c = c1 + p * (j - 1);
-      const float below = q * static_cast<float>(c - 1), at = q * static_cast<float>(c);
+    std::int32_t c = c1 + p * (k - 1);  // column j's corner, one period a column
+    for (std::int32_t j = k; j < end; ++j, c += p) {
+      const float at_row = static_cast<float>(c);  // exact, as is at_row - 1
+      const float below = q * (at_row - 1.0f), at = q * at_row;
       const float x = static_cast<float>(s1 + j);
       bad |= (below >= x) | (at < x);
     }

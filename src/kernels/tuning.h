@@ -374,8 +374,9 @@ inline constexpr double pass_ns_per_run = 30;
 inline constexpr double pass_ns_per_doubling = 8;
 
 // The periodic closed form for an even period (series/periodic_walk.h), ns a
-// count whatever the box: 64 binomials stepped from two, the same scalar code
-// whatever the kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one
+// count whatever the box: two sums of 32 terms of three binomials, stepped
+// from one made in logarithmic time each, the same scalar code whatever the
+// kernel set. `bench/periodic_bench` on an AMD EPYC (Zen 4), one
 // pinned core: 58 - 133 us for periods 2 and 16, from 10^3 to 10^6 columns.
 inline constexpr double periodic_even_ns = 150e3;
 

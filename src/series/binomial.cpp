@@ -173,6 +173,9 @@ two_adic binomial_two_adic(std::int64_t n, std::int64_t k) {
 std::uint32_t binomial(std::int64_t n, std::int64_t k) {
   assert(n < (std::int64_t{1} << 62));
   if (k < 0 || n < k) return 0;
+  const auto un = static_cast<std::uint64_t>(n), uk = static_cast<std::uint64_t>(k);
+  // A power of two past 31 needs no odd part.
+  if (twos_in_factorial(un) - twos_in_factorial(uk) - twos_in_factorial(un - uk) >= 32) return 0;
   return binomial_two_adic(n, k).value();
 }
 

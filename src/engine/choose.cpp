@@ -203,11 +203,11 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
   }
   // Every way the box can be counted, the fastest first as the figures have it.
   std::vector<plan> ways;
-  // The closed form, with the runs' costs in hand (and rows past 2^24, which
-  // the test without the pass leaves alone).
   // What the closed forms are weighed against: the runs' cost, or divide and
   // conquer's where cheaper.
   const double other = dc_candidate ? std::min(dc.ns, costs.whole_ns[wide]) : costs.whole_ns[wide];
+  // The closed form, with the runs' costs in hand (and rows past 2^24, which
+  // the test without the pass leaves alone).
   if (periodic_candidate) {
     // Only a pass over every run shows a period.
     const bool whole_pass = last.last == box.e2;
@@ -224,8 +224,9 @@ plan choose(const staircase& box, const engine_options& opt, std::vector<row_run
           .ns = k.tuning.transform_unit * wide_periodic_units(shape->blocks, shape->columns, moves),
           .bytes = wide_periodic_bytes(shape->blocks, moves)};
       p.periodic.wide_ends = shape->ends;
-      p.periodic.wide_even = shape->even;
-      p.periodic.wide_odd = shape->odd;
+      p.periodic.wide_offsets.clear();
+      for (std::size_t s = 0; s < shape->even.size(); ++s)
+        p.periodic.wide_offsets.push_back({shape->even[s], shape->odd[s]});
       p.periodic.turned = true;
       p.periodic.period = shape->columns;
       p.periodic.width = shape->blocks;

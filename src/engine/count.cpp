@@ -71,13 +71,10 @@ std::uint32_t count_paths(const problem& p, const engine_options& opt) {
       if (chosen.periodic.turned) {
         const periodic_box& b = chosen.periodic;
         const int phase = static_cast<int>(b.odd_first);
-        if (b.wide_ends.empty() && b.wide_odd[0] == 0)
+        if (b.wide_ends.empty() && b.wide_offsets[0].odd == 0)
           return wide_periodic_count(b.period, b.width, b.start_width - 1, phase, *k.series);
-        std::vector<wide_offset> offsets;
-        for (std::size_t s = 0; s < b.wide_even.size(); ++s)
-          offsets.push_back({b.wide_even[s], b.wide_odd[s]});
-        return wide_glued_count(b.period, b.width, b.start_width - 1, phase, b.wide_ends, offsets,
-                                *k.series);
+        return wide_glued_count(b.period, b.width, b.start_width - 1, phase, b.wide_ends,
+                                b.wide_offsets, *k.series);
       }
       return chosen.periodic.defects.empty() && chosen.periodic.stretches.empty() &&
                      chosen.periodic.start_width == 1 && chosen.periodic.period_columns == 1

@@ -18,6 +18,11 @@ std::optional<wide_shape> find_wide_period(const staircase& box) {
   wide_shape shape{columns, blocks, first - box.s1, static_cast<int>(box.s2 & 1)};
   // The stretch's offsets by parity, -1 until one of its corners has it.
   std::int64_t seen[2] = {0, -1};
+  // A stretch's parity that no corner showed takes the other's offset.
+  const auto close_stretch = [&] {
+    shape.even.back() = seen[0] < 0 ? seen[1] : seen[0];
+    shape.odd.back() = seen[1] < 0 ? seen[0] : seen[1];
+  };
   std::int64_t before = first, below = first;
   for (std::int64_t k = 1; k <= blocks; ++k) {
     const std::int64_t end = end_of(k);
@@ -29,8 +34,7 @@ std::optional<wide_shape> find_wide_period(const staircase& box) {
       mine = offset;
     } else if (mine != offset) {
       if (shape.ends.size() + 1 >= max_wide_stretches) return std::nullopt;
-      shape.even.back() = seen[0] < 0 ? seen[1] : seen[0];
-      shape.odd.back() = seen[1] < 0 ? seen[0] : seen[1];
+      close_stretch();
       shape.ends.push_back(k - 1);
       shape.even.push_back(0);
       shape.odd.push_back(0);
@@ -40,8 +44,7 @@ std::optional<wide_shape> find_wide_period(const staircase& box) {
     below = before;
     before = end;
   }
-  shape.even.back() = seen[0] < 0 ? seen[1] : seen[0];
-  shape.odd.back() = seen[1] < 0 ? seen[0] : seen[1];
+  close_stretch();
   // The target right of the row below's end and at most at its own.
   if (box.e1 > before || box.e1 <= below) return std::nullopt;
   return shape;

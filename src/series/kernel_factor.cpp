@@ -904,10 +904,6 @@ dual_pair pair_times_x(dual_algebra& alg, const dual_pair& x) {
   return {dual_sum(dual_combination(alg, x.a, 2, 1), x.b), dual_combination(alg, x.a, ~0u, 1)};
 }
 
-}  // namespace
-
-namespace {
-
 // Phi = tr(M^2N) u - t det(M^2N) with its derivative in e2, in alg: M = lambda X,
 // lambda = 1 / (1 - u), so M^2N = lambda^2N X^2N, X^2N = a X + b, and Phi =
 // lambda^2N (tr(X^2N) u - t), tr(X^2N) = (2 + u) a + 2 b.

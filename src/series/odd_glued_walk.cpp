@@ -191,27 +191,11 @@ class odd_chain {
     kernels_made_.push_back({g, kernels_.power(g.odd, g.rows)});
     return kernels_made_.back().second;
   }
-  // 1 / G = (G_a + e1 G_b - G_b u) / (G_a^2 + e1 G_a G_b + e2 G_b^2).
+  // 1 / G, kept.
   const quad_element& inverse_kernel(const block_kernel& g) {
     for (const auto& x : inverses_made_)
       if (x.first == g) return x.second;
-    const quad_element& y = kernel(g);
-    const i64 n = precision_;
-    std::vector<u32> aa(sz(n)), ab(sz(n)), bb(sz(n)), e1ab(sz(n)), e2bb(sz(n)), e1b(sz(n));
-    alg_.product(y.a.data(), y.a.data(), aa.data());
-    alg_.product(y.a.data(), y.b.data(), ab.data());
-    alg_.product(y.b.data(), y.b.data(), bb.data());
-    alg_.product(factor_.e1.data(), ab.data(), e1ab.data());
-    alg_.product(factor_.e2.data(), bb.data(), e2bb.data());
-    alg_.product(factor_.e1.data(), y.b.data(), e1b.data());
-    for (i64 j = 0; j < n; ++j) aa[sz(j)] += e1ab[sz(j)] + e2bb[sz(j)];  // the norm
-    std::vector<u32> inv(sz(n));
-    inverse_series(aa.data(), n, inv.data(), k_);
-    quad_element z = alg_.constant(0, 0);
-    for (i64 j = 0; j < n; ++j) e1b[sz(j)] += y.a[sz(j)];
-    alg_.product(e1b.data(), inv.data(), z.a.data());
-    alg_.product(y.b.data(), inv.data(), z.b.data());
-    for (u32& v : z.b) v = 0u - v;
+    quad_element z = alg_.inverse(kernel(g));
     inverses_made_.push_back({g, std::move(z)});
     return inverses_made_.back().second;
   }

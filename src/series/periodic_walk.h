@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kernels/series_kernels.h"
+#include "series/wide_walk.h"
 
 namespace pathcount {
 
@@ -80,7 +81,8 @@ struct periodic_box {
   bool turned = false;
   // Its corners' moves (model/wide_period.h): stretches end at these corners,
   // and each one's even and odd corners lie so many columns further right.
-  std::vector<std::int64_t> wide_ends = {}, wide_even = {0}, wide_odd = {0};
+  std::vector<std::int64_t> wide_ends = {};
+  std::vector<wide_offset> wide_offsets = {{0, 0}};
 };
 
 // The number of paths from (0, 0) to (width, target row), modulo 2^32, for an

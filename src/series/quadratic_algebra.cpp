@@ -80,6 +80,24 @@ quad_element quadratic_algebra::one_minus_u_inverse() {
   return x;
 }
 
+quad_element quadratic_algebra::inverse(const quad_element& x) {
+  std::vector<u32> norm(sz(n_)), ab(sz(n_)), bb(sz(n_)), inv(sz(n_));
+  product(x.a.data(), x.a.data(), norm.data());
+  product(x.a.data(), x.b.data(), ab.data());
+  product(x.b.data(), x.b.data(), bb.data());
+  product(e1_.data(), ab.data(), ab.data());
+  product(minus_e2_row_.data(), bb.data(), bb.data());
+  for (i64 j = 0; j < n_; ++j) norm[sz(j)] += ab[sz(j)] - bb[sz(j)];
+  inverse_series(norm.data(), n_, inv.data(), *k_);
+  quad_element r{std::vector<u32>(sz(n_)), std::vector<u32>(sz(n_))};
+  product(e1_.data(), x.b.data(), ab.data());
+  for (i64 j = 0; j < n_; ++j) ab[sz(j)] += x.a[sz(j)];
+  product(ab.data(), inv.data(), r.a.data());
+  product(x.b.data(), inv.data(), r.b.data());
+  for (u32& v : r.b) v = 0u - v;
+  return r;
+}
+
 void quadratic_algebra::product(const u32* x, const u32* y, u32* out) const {
   multiply_truncated(x, y, n_, out, *k_);
 }

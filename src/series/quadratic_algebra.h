@@ -50,6 +50,9 @@ class quadratic_algebra {
   // 1 / (1 - u) = (1 - e1 + u) / q(1), q(1) = 1 - e1 + e2. Precondition: e1[0] +
   // e2[0] even, so that q(1) is a unit.
   quad_element one_minus_u_inverse();
+  // 1 / x = (x_a + e1 x_b - x_b u) / (x_a^2 + e1 x_a x_b + e2 x_b^2), the
+  // denominator x's norm. Precondition: the norm's term 0 is odd.
+  quad_element inverse(const quad_element& x);
 
   // out = x y (out may be x or y). Preconditions: the elements have n terms.
   void multiply(const quad_element& x, const quad_element& y, quad_element& out);

@@ -17,6 +17,17 @@ namespace pathcount {
 namespace {
 
 using vec = std::array<quad_element, 2>;
+using row = std::vector<u32>;
+
+// t x, the last term dropped.
+row times_t(const row& x) {
+  row r(x.size(), 0u);
+  for (std::size_t j = 1; j < x.size(); ++j) r[j] = x[j - 1];
+  return r;
+}
+quad_element times_t(const quad_element& x) {
+  return {times_t(x.a), times_t(x.b)};
+}
 
 quad_element sum(const quad_element& x, const quad_element& y) {
   quad_element r = x;
@@ -43,16 +54,6 @@ quad_element combination(quadratic_algebra& alg, const quad_element& x, u32 c, u
   for (std::size_t j = 0; j < r.a.size(); ++j) {
     r.a[j] = d * r.a[j] + c * x.a[j];
     r.b[j] = d * r.b[j] + c * x.b[j];
-  }
-  return r;
-}
-
-// t x, the last term dropped.
-quad_element times_t(const quad_element& x) {
-  quad_element r{std::vector<u32>(x.a.size(), 0u), std::vector<u32>(x.b.size(), 0u)};
-  for (std::size_t j = 1; j < x.a.size(); ++j) {
-    r.a[j] = x.a[j - 1];
-    r.b[j] = x.b[j - 1];
   }
   return r;
 }
@@ -198,13 +199,7 @@ std::uint32_t wide_periodic_count(std::int64_t columns, std::int64_t blocks, std
   return count;
 }
 
-}  // namespace pathcount
-
-namespace pathcount {
-
 namespace {
-
-using row = std::vector<u32>;
 
 // The stretches' machinery: the algebra of q with 1 / (1 - t z), z = Q mod q
 // (the kernel's cofactor modulo q is 1 - t z), and the diagonals of Q's powers.
@@ -223,7 +218,7 @@ class wide_diagonals {
       h.a[sz(j)] = (j == 0 ? 1u : 0u) - h.a[sz(j)];
       h.b[sz(j)] = 0u - h.b[sz(j)];
     }
-    cofactor_inverse_ = inverse(h);
+    cofactor_inverse_ = alg_.inverse(h);
     // e2 = t^2 epsilon, epsilon a unit.
     row eps(sz(n), 0u);
     for (i64 j = 0; j + 2 < n; ++j) eps[sz(j)] = f_.e2[sz(j + 2)];
@@ -305,26 +300,6 @@ class wide_diagonals {
     quad_element x = product(alg_, lambda_power(r + 1), cofactor_inverse_);
     return scaled_.emplace(r, std::move(x)).first->second;
   }
-  // (a + b u)^-1 = (a + b e1 - b u) / (a^2 + a b e1 + b^2 e2).
-  quad_element inverse(const quad_element& x) {
-    row ab(sz(n_)), t1(sz(n_)), t2(sz(n_)), norm(sz(n_)), inv(sz(n_));
-    alg_.product(x.a.data(), x.a.data(), norm.data());
-    alg_.product(x.a.data(), x.b.data(), ab.data());
-    alg_.product(ab.data(), f_.e1.data(), t1.data());
-    alg_.product(x.b.data(), x.b.data(), t2.data());
-    alg_.product(t2.data(), f_.e2.data(), t2.data());
-    for (i64 j = 0; j < n_; ++j) norm[sz(j)] += t1[sz(j)] + t2[sz(j)];
-    inverse_series(norm.data(), n_, inv.data(), k_);
-    row be1(sz(n_));
-    alg_.product(x.b.data(), f_.e1.data(), be1.data());
-    quad_element r{row(sz(n_)), row(sz(n_))};
-    for (i64 j = 0; j < n_; ++j) be1[sz(j)] += x.a[sz(j)];
-    alg_.product(be1.data(), inv.data(), r.a.data());
-    alg_.product(x.b.data(), inv.data(), r.b.data());
-    for (i64 j = 0; j < n_; ++j) r.b[sz(j)] = 0u - r.b[sz(j)];
-    return r;
-  }
-
   std::int64_t columns_, n_;
   const series_kernels& k_;
   kernel_factor f_;
@@ -338,12 +313,6 @@ class wide_diagonals {
 
 using series_matrix = std::array<row, 4>;  // row by row
 using series_pair = std::array<row, 2>;    // the corners of even and odd k
-
-row times_t(const row& x) {
-  row r(x.size(), 0u);
-  for (std::size_t j = 1; j < x.size(); ++j) r[j] = x[j - 1];
-  return r;
-}
 
 }  // namespace
 
